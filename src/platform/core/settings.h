@@ -1,0 +1,44 @@
+// Stored settings: int and string values by key, kept in one JSON file between runs.
+//
+// The file lives under $XDG_DATA_HOME/ironrace (or ~/.local/share/ironrace). Every change is written at
+// once through a temporary file and a rename, so a crash mid-write leaves the old file whole. A corrupt
+// file is reported in the log and read as empty.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <variant>
+
+namespace engine {
+
+class Settings {
+ public:
+  // Opens (or starts) the store at `path`.
+  explicit Settings(std::filesystem::path path);
+  // The default location: <data dir>/ironrace/settings.json.
+  static std::filesystem::path DefaultPath();
+  // The store every part of the game shares; opened at DefaultPath() on first use.
+  static Settings& Shared();
+  // Replaces the shared store (tests, or a chosen data directory).
+  static void SetShared(std::filesystem::path path);
+
+  int GetInt(const std::string& key, int defaultValue = 0) const;
+  std::string GetString(const std::string& key, const std::string& defaultValue = "") const;
+  float GetFloat(const std::string& key, float defaultValue = 0) const;
+  void SetInt(const std::string& key, int value);
+  void SetString(const std::string& key, const std::string& value);
+  void SetFloat(const std::string& key, float value);
+  bool HasKey(const std::string& key) const;
+  void DeleteKey(const std::string& key);
+  void DeleteAll();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  void Load();
+  void Save() const;
+  std::filesystem::path path_;
+  std::map<std::string, std::variant<int, float, std::string>> values_;
+};
+
+}  // namespace engine
