@@ -31,6 +31,13 @@ struct Color {
   bool operator==(const Color&) const = default;
 };
 
+// A ray: origin and unit direction. Cameras make them, physics casts them.
+struct Ray {
+  Vec3 origin{0, 0, 0};
+  Vec3 direction{0, 0, 1};
+  Vec3 GetPoint(float distance) const { return origin + direction * distance; }
+};
+
 namespace math {
 
 inline constexpr float kPi = 3.14159265358979323846f;

@@ -125,11 +125,6 @@ struct RaycastHit {
   SceneObject* object() const { return collider ? &collider->object() : nullptr; }
 };
 
-struct Ray {
-  Vec3 origin{0};
-  Vec3 direction{0, 0, 1};  // unit length
-};
-
 // The physics world of an engine: Engine::Service<PhysicsWorld>(). It steps in the engine's physics step.
 class PhysicsWorld : public EngineSystem {
  public:
