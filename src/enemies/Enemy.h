@@ -1,0 +1,73 @@
+// The common base of the roadside enemies: state, target, reward, the floating health bar while the
+// enemy is on screen, and removal from the scene when it dies. Enemies only ever fight the local
+// player's tank (or a decoy laid in its defence).
+#pragma once
+
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "tanks/Damagable.h"
+
+namespace engine {
+class MeshRenderer;
+class Camera;
+}
+
+namespace ironrace {
+
+class PlayerTank;
+class HealthUI;
+
+class Enemy : public Damagable {
+ public:
+  // Only Active enemies act; Dead is final. Appearing is never entered.
+  enum class State : int { Inactive = 0, Active = 1, Appearing = 2, Dead = 3 };
+
+  PlayerTank* opponentTank = nullptr;          // set by the manager, or by a drone's building
+  int Energy = 0;                              // paid to the player when a gun enemy is destroyed
+  engine::SceneObject* InitTarget = nullptr;   // the Sniper's target mark over the enemy
+  State currentState = State::Inactive;
+  std::vector<engine::MeshRenderer*> renderers;  // collected at start; the first decides visibility
+  engine::Ref<engine::SceneObject> TargetAttack; // a decoy attacked instead of the tank, or none
+  int level = 1;                               // handed to the projectiles the enemy fires
+  ::ironrace::HealthUI* HealthUI = nullptr;    // the floating health bar
+  float maxHealth = 0;                         // health at start
+  engine::Camera* mainCamera = nullptr;
+  bool UIVisible = true;                       // the health bar is shown
+
+  bool IsDead() const { return Health <= 0; }
+  // The opponent tank is the battle's player tank.
+  bool PlayerEnemy() const;
+
+  void ShowTarget();
+  void HideTarget();
+  void Attack(engine::SceneObject* decoy) { TargetAttack = decoy; }
+  // Health bar fill = Health / maxHealth while the bar is shown.
+  void UpdateHealth();
+  // Yaw in degrees from `initial` toward `target`.
+  static float lookAt(const engine::Vec3& initial, const engine::Vec3& target);
+
+  // Unless Dead, state = Inactive / Active.
+  virtual void Disable();
+  virtual void Activate();
+
+  // The enemy death step: mild shake, health bar and enemy object destroyed. Kinds remove themselves
+  // from the manager and play their effects first.
+  void Die() override;
+
+  // The enemy start step (kinds run their own steps first): renderers, maxHealth, camera, health bar,
+  // state Active.
+  void Start() override;
+  // The enemy frame step: health-bar visibility and the hit flash, only while Active.
+  void Update() override;
+
+ protected:
+  // Whether the first renderer is seen by a camera; true when there is nothing to decide it by.
+  bool FirstRendererVisible() const;
+  // The enemy frame step (Update of kinds that have their own frame tick call this).
+  void EnemyFrameStep();
+  // The common death step, shared by Die() of every kind.
+  void EnemyDeath();
+};
+
+}  // namespace ironrace
