@@ -223,6 +223,7 @@ class Engine {
   void Resume(RoutineState& s);
   void RunScheduledCalls();
   void FlushDestroyed();
+  void ReleaseFinishedRoutines();
   void DoLoadScene(int index);
   void CompactTickList();
   void DrainPosted();
@@ -252,6 +253,8 @@ class Engine {
   uint64_t scene_generation_ = 0;
   std::vector<EngineSystem*> systems_;
   std::unordered_map<const void*, std::shared_ptr<void>> services_;
+  double physics_accumulator_ = 0;
+  int resume_depth_ = 0;  // routines are running: their frames must not be released
   bool in_frame_ = false;
   bool quit_ = false;
   bool resuming_ = false;
@@ -270,9 +273,10 @@ template <class T>
 class SceneSingleton : public Component {
  public:
   static T* Instance() { return instance_; }
+  // Subclasses that override these call them too.
   void Awake() override { instance_ = static_cast<T*>(this); }
   void OnDestroy() override {
-    if (instance_ == this) instance_ = nullptr;
+    if (instance_ == static_cast<T*>(this)) instance_ = nullptr;
   }
 
  private:
