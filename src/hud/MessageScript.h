@@ -1,0 +1,34 @@
+// The battle message banner about the opponent's state (on fire, zapped, destroyed).
+#pragma once
+
+#include <string>
+
+#include "platform/core/engine.h"
+
+namespace ironrace {
+
+class Damagable;
+
+class MessageScript : public engine::Component {
+ public:
+  engine::SceneObject* Message = nullptr;        // the banner
+  std::string MessageText;                       // the banner's line
+  engine::SceneObject* ZapEffect = nullptr;
+  engine::SceneObject* TankDestoyed = nullptr;
+  float Fill = 1;                                // the opponent's health inside the banner
+  Damagable* enemyTank = nullptr;
+  engine::Color FireColor{1, 0.45f, 0, 1};
+  engine::Color ZapColor{0.3f, 0.6f, 1, 1};
+  bool healthUpdate = false;
+  float hideTimer = 0;
+  bool messageOn = false;
+  bool isDestroyed = false;
+
+  void Update() override;
+  void ShowFireMessage();
+  void ShowZapMessage();
+  void DestroyedMessage();
+  void Hide();
+};
+
+}  // namespace ironrace

@@ -1,0 +1,114 @@
+// The battle scene's interface singleton: opens the battle (versus screen, then Started), forwards the
+// on-screen controls to the player's tank, shows energy and health, makes the floating health bars and
+// target marks, and opens the result at the end. It starts inactive; LevelManager activates it.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "profile/Types.h"
+
+namespace ironrace {
+
+class LevelManager;
+class PlayerTank;
+class HealthUI;
+class Enemy;
+class TankInfoScript;
+class ProgressBarScript;
+class MessageScript;
+struct PlayerRewards;
+
+// Where the stick of the machine gun points: -1..1 on each axis, zero when released. The scene's
+// on-screen joystick feeds it; a headless pilot may set it directly.
+struct StickInput {
+  engine::Vec2 direction{0, 0};
+};
+
+class UIManager : public engine::Component {
+ public:
+  static UIManager* Instance();
+
+  LevelManager* levelManager = nullptr;
+  float missileBarSpeed = 100;
+  engine::SceneObject* RedEffect = nullptr;       // red screen flash
+  std::string Debug;                              // free debug line (the AI writes distances into it)
+  engine::SceneObject* RematchDialogue = nullptr;
+  engine::SceneObject* ResultScreen = nullptr;
+  engine::SceneObject* MenuBtn = nullptr;
+  engine::SceneObject* VSScreen = nullptr;
+  std::string PlayerName, PlayerPoints, EnemyName, EnemyPoints;
+  engine::SceneObject* PowerUpsHolder = nullptr;
+  std::string startingTimer;
+  MessageScript* Messages = nullptr;
+  std::string EnergyText;
+  ProgressBarScript* ProgressBar = nullptr;
+  StickInput Joystick;
+  ironrace::PlayerTank* PlayerTank = nullptr;
+  engine::SceneObject* TargetPoint = nullptr;     // hint while a targeted power-up waits for a touch
+  TankInfoScript* TankInfo = nullptr;
+  engine::Vec3 StartPoint{0};
+  engine::SceneObject* HUD = nullptr;
+  engine::SceneObject* CountdownScreen = nullptr;
+  engine::SceneObject* WaitingScreen = nullptr;
+  engine::Template GunHealth;                     // health bar of an enemy (HealthUI)
+  engine::Template GhostHealth;                   // health bar of the opponent's tank
+  engine::SceneObject* HealthParent = nullptr;
+  engine::Template Target;                        // target mark of the sniper
+  engine::SceneObject* TutorialManager = nullptr;
+
+  // What the opening and the end did, for the scene's looks and for tests.
+  bool resultOpened = false;
+  bool resultWin = false;
+  bool resultShown = false;
+  bool endTutorialShown = false;
+  int redEffects = 0;
+  bool hudShown = false;
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+  HealthUI* CreateHealthUI(engine::SceneObject* obj);
+  HealthUI* CreateGhostHealthUI(engine::SceneObject* obj);
+  engine::SceneObject* CreateTargetUI(Enemy* obj);
+  void SetPlayerData(float progress, float health);
+  void SetOtherData(float progress, float health);
+  void EnergyChanged(float energy);
+  void HealthChanged();
+  void UpdateStartingTimer(float timeLeft);
+  void ShowRedffect();
+  void OpenResult(bool win);
+  void ShowResult(bool win, const PlayerRewards& rewards);
+  void RematchRequest();
+  void ShowEndTutorial();
+  void ShowHUD();
+  void GoToMenu();
+
+  // The scene's controls.
+  void MenuClicked();
+  void Rematch();
+  void AcceptRematch();
+  void DeclineRematch();
+  void AttackPressed();
+  void AttackUnPressed();
+  void SuperAttackPressed();
+  void SuperAttackUnPressed();
+  void FasterButtonPressed();
+  void FasterButtonUnPressed();
+  void StartState();
+  void StartGame();
+
+  // The energy text for an energy value: rounded to the nearest whole number, halves to even.
+  static std::string FormatEnergy(float energy);
+
+ private:
+  engine::Routine Opening();
+  engine::Routine VersusScreen();
+  HealthUI* MakeHealthUI(const engine::Template& t, engine::SceneObject* obj);
+};
+
+}  // namespace ironrace
