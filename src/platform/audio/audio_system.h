@@ -1,0 +1,55 @@
+// The sound service of an engine: Engine::Service<AudioSystem>(). It owns the back end (silent until
+// told otherwise: headless runs and tests stay silent; the windowed game calls UseSdl), caches clips by
+// name and advances every playing source once per frame.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/audio/audio_backend.h"
+#include "platform/audio/audio_clip.h"
+#include "platform/audio/audio_source.h"
+#include "platform/core/engine.h"
+
+namespace engine {
+
+class SdlAudioBackend;
+
+class AudioSystem : public EngineSystem {
+ public:
+  explicit AudioSystem(Engine& engine);
+  ~AudioSystem() override;
+  AudioSystem(const AudioSystem&) = delete;
+  AudioSystem& operator=(const AudioSystem&) = delete;
+  static AudioSystem& Of(Engine& e) { return e.Service<AudioSystem>(); }
+
+  // Chooses the back end for sounds started from now on; null means a silent one.
+  void SetBackend(std::unique_ptr<AudioBackend> backend);
+  AudioBackend& backend() { return *backend_; }
+  SilentAudioBackend& UseSilent(std::size_t ringCapacity = 64);
+  SdlAudioBackend& UseSdl();
+  // The silent back end when it is the one in use, else null.
+  SilentAudioBackend* silent() { return dynamic_cast<SilentAudioBackend*>(backend_.get()); }
+
+  // A clip by name, loaded once per engine (see AudioClip::Load).
+  std::shared_ptr<const AudioClip> LoadClip(std::string_view name, float silentSeconds = 1.0f);
+
+  void Draw() override;
+
+ private:
+  friend class AudioSource;
+  VoiceId NextVoice() { return ++last_voice_; }
+  void Track(AudioSource* s) { playing_.insert(s); }
+  void Untrack(AudioSource* s) { playing_.erase(s); }
+
+  Engine& engine_;
+  std::unique_ptr<AudioBackend> backend_;
+  std::unordered_set<AudioSource*> playing_;
+  std::unordered_map<std::string, std::shared_ptr<const AudioClip>> clips_;
+  VoiceId last_voice_ = 0;
+};
+
+}  // namespace engine

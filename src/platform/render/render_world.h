@@ -1,0 +1,50 @@
+// The render state of an engine: Engine::Service<RenderWorld>(). It knows the active cameras, caches
+// loaded pictures and, at the drawing moment of each frame, runs the cameras' pre-render calls in
+// increasing depth.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/render/sprite.h"
+
+namespace engine {
+
+class Camera;
+class Renderer;
+
+class RenderWorld : public EngineSystem {
+ public:
+  explicit RenderWorld(Engine& engine);
+  ~RenderWorld() override;
+  RenderWorld(const RenderWorld&) = delete;
+  RenderWorld& operator=(const RenderWorld&) = delete;
+  static RenderWorld& Of(Engine& e) { return e.Service<RenderWorld>(); }
+
+  // Enabled cameras on active objects, in the order they were switched on.
+  const std::vector<Camera*>& cameras() const { return cameras_; }
+  Camera* mainCamera() const;
+  // Some active camera sees the renderer.
+  bool AnyCameraSees(const Renderer& r) const;
+
+  // A picture by path, loaded once per engine; a placeholder when it cannot be found (see sprite.h).
+  std::shared_ptr<const Sprite> LoadSprite(std::string_view path);
+
+  void Draw() override;
+
+ private:
+  friend class Camera;
+  void Add(Camera* c);
+  void Remove(Camera* c);
+
+  Engine& engine_;
+  std::vector<Camera*> cameras_;
+  std::unordered_map<std::string, std::shared_ptr<const Sprite>> sprites_;
+};
+
+}  // namespace engine
