@@ -18,7 +18,7 @@ build: deps $(BUILD)/build.ninja
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	@./$(BUILD)/src/app/ironrace $(ARGS)
+	@./$(BUILD)/src/app/ironrace $(if $(ARGS),$(ARGS),--headless)
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -36,7 +36,8 @@ Engine::Engine(EngineConfig config)
 }
 
 Engine::~Engine() {
-  g_current = this;
+  Engine* previous = g_current;
+  g_current = this;  // components' OnDestroy may reach for the engine
   for (auto& o : objects_)
     if (o && !o->parent_) MarkDestroyed(o.get());
   for (auto& r : routines_)
@@ -45,7 +46,7 @@ Engine::~Engine() {
   for (auto& o : objects_) o.reset();
   objects_.clear();
   services_.clear();
-  if (g_current == this) g_current = nullptr;
+  g_current = previous == this ? nullptr : previous;
 }
 
 Engine& Engine::Current() { return *g_current; }
