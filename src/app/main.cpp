@@ -5,6 +5,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/main_loop.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Iron Race"};
@@ -23,7 +24,10 @@ int main(int argc, char** argv) {
   eng.LoadScene(0);
 
   if (!headless) engine::log::Warning("No window back end yet; running headless");
-  for (int i = 0; i < frames && !eng.quitRequested(); ++i) eng.Frame();
+  engine::LoopOptions loop;
+  loop.headless = true;
+  loop.maxFrames = static_cast<uint64_t>(frames);
+  engine::RunMainLoop(eng, loop);
   engine::log::Info("Iron Race ran " + std::to_string(eng.time().frameCount) + " frames (" +
                     std::to_string(eng.time().time) + " s of game time); bye");
   return 0;
