@@ -54,9 +54,13 @@ TEST_F(Routines, EveryWaitKindUnderTimeScaleZeroAndOne) {
   const WaitCase cases[] = {
       {"seconds@1", [](Runner& r) { return r.WaitOnce(WaitSeconds(0.5f)); }, 1, 30},
       {"seconds@0", [](Runner& r) { return r.WaitOnce(WaitSeconds(0.5f)); }, 0, -1},
+      {"real@1", [](Runner& r) { return r.WaitOnce(WaitRealSeconds(0.5f)); }, 1, 30},
       {"real@0", [](Runner& r) { return r.WaitOnce(WaitRealSeconds(0.5f)); }, 0, 30},
+      {"frame@1", [](Runner& r) { return r.WaitOnce(NextFrame()); }, 1, 1},
       {"frame@0", [](Runner& r) { return r.WaitOnce(NextFrame()); }, 0, 1},
+      {"endOfFrame@1", [](Runner& r) { return r.WaitOnce(WaitEndOfFrame()); }, 1, 1},
       {"endOfFrame@0", [](Runner& r) { return r.WaitOnce(WaitEndOfFrame()); }, 0, 1},
+      {"until@1", [](Runner& r) { return r.WaitOnce(WaitUntil([] { return GetTime().time >= 0.25; })); }, 1, 15},
       {"physics@1", [](Runner& r) { return r.WaitOnce(WaitForPhysicsStep()); }, 1, 2},  // 0.02 s step, 1/60 s frames
       {"physics@0", [](Runner& r) { return r.WaitOnce(WaitForPhysicsStep()); }, 0, -1},
       {"until@0", [](Runner& r) { return r.WaitOnce(WaitUntil([] { return GetTime().frameCount >= 5; })); }, 0, 5},
