@@ -58,6 +58,7 @@ class AudioSource : public Component {
     float time = 0;
     float volumeScale = 1;
     bool oneShot = false;
+    uint64_t startFrame = 0;
   };
   bool hasVoices() const { return main_.has_value() || !shots_.empty(); }
   VoiceParams Params(const Voice& v) const;
@@ -70,7 +71,7 @@ class AudioSource : public Component {
   std::optional<Voice> main_;
   std::vector<Voice> shots_;
   bool paused_ = false;
-  AudioSystem* system_ = nullptr;  // set while it has voices
+  AudioSystem* system_ = nullptr;  // the system tracking it, while it has voices
 };
 
 }  // namespace engine

@@ -76,6 +76,7 @@ class ParticleSystem : public Component {
   void PlaySelf();
   void StopSelf(StopBehavior behavior);
   void SpawnOne();
+  void FireBursts(float from, float to, bool cycleStart);
   void SetLight(bool on);
   std::vector<ParticleSystem*> Children();
 
@@ -84,7 +85,6 @@ class ParticleSystem : public Component {
   bool emitting_ = false;
   float time_ = 0;
   float emit_debt_ = 0;     // fractional particles carried between frames
-  std::size_t next_burst_ = 0;
   Random rng_;
 };
 

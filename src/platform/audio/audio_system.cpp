@@ -1,0 +1,56 @@
+#include "platform/audio/audio_system.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/audio/sdl_backend.h"
+
+namespace engine {
+
+AudioSystem::AudioSystem(Engine& engine) : engine_(engine), backend_(std::make_unique<SilentAudioBackend>()) {
+  engine_.AddSystem(this);
+}
+
+AudioSystem::~AudioSystem() {
+  // Sources that outlive the service (engine teardown) must not call back into it.
+  for (AudioSource* s : playing_) s->system_ = nullptr;
+  engine_.RemoveSystem(this);
+}
+
+void AudioSystem::SetBackend(std::unique_ptr<AudioBackend> backend) {
+  backend_ = backend ? std::move(backend) : std::make_unique<SilentAudioBackend>();
+}
+
+SilentAudioBackend& AudioSystem::UseSilent(std::size_t ringCapacity) {
+  auto b = std::make_unique<SilentAudioBackend>(ringCapacity);
+  SilentAudioBackend& ref = *b;
+  SetBackend(std::move(b));
+  return ref;
+}
+
+SdlAudioBackend& AudioSystem::UseSdl() {
+  auto b = std::make_unique<SdlAudioBackend>();
+  SdlAudioBackend& ref = *b;
+  SetBackend(std::move(b));
+  return ref;
+}
+
+std::shared_ptr<const AudioClip> AudioSystem::LoadClip(std::string_view name, float silentSeconds) {
+  std::string key(name);
+  if (auto it = clips_.find(key); it != clips_.end()) return it->second;
+  auto clip = AudioClip::Load(name, silentSeconds);
+  clips_.emplace(std::move(key), clip);
+  return clip;
+}
+
+void AudioSystem::Draw() {
+  if (playing_.empty()) return;
+  // In creation order, so a replay drives the back end the same way.
+  std::vector<AudioSource*> sources(playing_.begin(), playing_.end());
+  std::sort(sources.begin(), sources.end(), [](auto* a, auto* b) { return a->id() < b->id(); });
+  const float dt = engine_.time().unscaledDeltaTime;
+  for (AudioSource* s : sources)
+    if (playing_.count(s)) s->Advance(dt);
+}
+
+}  // namespace engine

@@ -1,0 +1,72 @@
+#include "platform/render/render_world.h"
+
+#include <algorithm>
+
+#include "platform/core/log.h"
+#include "platform/render/camera.h"
+#include "platform/render/renderer.h"
+
+namespace engine {
+
+RenderWorld::RenderWorld(Engine& engine) : engine_(engine) { engine_.AddSystem(this); }
+
+RenderWorld::~RenderWorld() {
+  for (Camera* c : cameras_) c->world_ = nullptr;
+  engine_.RemoveSystem(this);
+}
+
+void RenderWorld::Add(Camera* c) {
+  if (c->world_ == this) return;
+  c->world_ = this;
+  cameras_.push_back(c);
+}
+
+void RenderWorld::Remove(Camera* c) {
+  std::erase(cameras_, c);
+  if (c->world_ == this) c->world_ = nullptr;
+}
+
+Camera* RenderWorld::mainCamera() const {
+  for (SceneObject* o : engine_.FindWithTag("MainCamera"))
+    for (Camera* c : o->GetComponents<Camera>())
+      if (c->IsActiveAndEnabled()) return c;
+  return cameras_.size() == 1 ? cameras_.front() : nullptr;
+}
+
+bool RenderWorld::AnyCameraSees(const Renderer& r) const {
+  return std::any_of(cameras_.begin(), cameras_.end(), [&](const Camera* c) { return c->Sees(r); });
+}
+
+std::shared_ptr<const Sprite> RenderWorld::LoadSprite(std::string_view path) {
+  std::string key(path);
+  if (auto it = sprites_.find(key); it != sprites_.end()) return it->second;
+
+  std::shared_ptr<Sprite> sprite;
+  if (!IsSafeContentPath(path)) {
+    log::Warning("Sprite path '" + key + "' leaves the content directory; showing a placeholder");
+  } else if (auto file = FindContentFile(path, {".png", ".jpg", ".jpeg", ".bmp"})) {
+    if (auto read = ReadSpriteFile(*file)) sprite = std::make_shared<Sprite>(*read);
+    else log::Warning("Sprite '" + key + "' could not be read from " + file->string() + "; showing a placeholder");
+  } else {
+    log::Warning("Sprite '" + key + "' not found under " + ContentDirectory().string() + "; showing a placeholder");
+  }
+  if (!sprite) {
+    sprite = std::make_shared<Sprite>();
+    sprite->isPlaceholder = true;
+  }
+  sprite->name = key;
+  // Cached either way, so a missing picture is reported once.
+  sprites_.emplace(key, sprite);
+  return sprite;
+}
+
+void RenderWorld::Draw() {
+  if (cameras_.empty()) return;
+  auto order = cameras_;
+  std::stable_sort(order.begin(), order.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+  // Pre-render calls may switch cameras off; skip any that are no longer registered.
+  for (Camera* c : order)
+    if (std::find(cameras_.begin(), cameras_.end(), c) != cameras_.end()) c->RunPreRender();
+}
+
+}  // namespace engine
