@@ -48,6 +48,8 @@ class EnemiesManager : public engine::SceneSingleton<EnemiesManager> {
   void Start() override;
   // Distance culling: one enemy per frame (not in the tutorial).
   void Update() override;
+  // Switches each enemy's component off while it is off screen, on again when it is seen.
+  void LateUpdate() override;
   void OnDestroy() override;
 };
 

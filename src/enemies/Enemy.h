@@ -25,7 +25,7 @@ class Enemy : public Damagable {
 
   PlayerTank* opponentTank = nullptr;          // set by the manager, or by a drone's building
   int Energy = 0;                              // paid to the player when a gun enemy is destroyed
-  engine::SceneObject* InitTarget = nullptr;   // the Sniper's target mark over the enemy
+  engine::Ref<engine::SceneObject> InitTarget;  // the Sniper's target mark over the enemy
   State currentState = State::Inactive;
   std::vector<engine::MeshRenderer*> renderers;  // collected at start; the first decides visibility
   engine::Ref<engine::SceneObject> TargetAttack; // a decoy attacked instead of the tank, or none
@@ -44,6 +44,9 @@ class Enemy : public Damagable {
   void Attack(engine::SceneObject* decoy) { TargetAttack = decoy; }
   // Health bar fill = Health / maxHealth while the bar is shown.
   void UpdateHealth();
+  // Whether the first renderer is seen by a camera; true when there is nothing to decide it by (no
+  // renderer, or no camera at all as in a headless battle without one).
+  bool FirstRendererVisible() const;
   // Yaw in degrees from `initial` toward `target`.
   static float lookAt(const engine::Vec3& initial, const engine::Vec3& target);
 
@@ -60,14 +63,30 @@ class Enemy : public Damagable {
   void Start() override;
   // The enemy frame step: health-bar visibility and the hit flash, only while Active.
   void Update() override;
+  // The health bar is hidden while the enemy is switched off (far away or off screen).
+  void OnEnable() override;
+  void OnDisable() override;
+  // Leaves the manager's list, however the enemy goes.
+  void OnDestroy() override;
 
  protected:
-  // Whether the first renderer is seen by a camera; true when there is nothing to decide it by.
-  bool FirstRendererVisible() const;
   // The enemy frame step (Update of kinds that have their own frame tick call this).
   void EnemyFrameStep();
   // The common death step, shared by Die() of every kind.
   void EnemyDeath();
+  // Sound and effect helpers for the kinds: each does nothing when its manager is absent.
+  void Play3DClip(const char* code) const;
+  void Play3DClipRandom(const char* code) const;
+  void RemoveFromManager();
+
+ private:
+  void ShowHealthBar(bool show);
+  // Disable() came before the enemy started: it starts Inactive.
+  bool heldInactive_ = false;
+  bool enemyStarted_ = false;
 };
+
+// Whether `obj` is `root` or lies in its tree.
+bool IsPartOf(const engine::SceneObject& obj, const engine::SceneObject& root);
 
 }  // namespace ironrace

@@ -41,7 +41,6 @@ class Bullet : public engine::Component {
   void Park();
   // Stops retire routines of an earlier shot, so a relaunched projectile is not parked mid-flight.
   void CancelRetire();
-  engine::RoutineId retireRoutine_ = 0;
 };
 
 // Where parked projectiles wait, far above the scene.

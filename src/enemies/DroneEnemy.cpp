@@ -1,0 +1,96 @@
+#include "enemies/DroneEnemy.h"
+
+#include <algorithm>
+
+#include "audio/GameSFXManager.h"
+#include "battle/LevelManager.h"
+#include "enemies/EnemyPower.h"
+#include "platform/physics/physics.h"
+#include "platform/render/particles.h"
+#include "profile/GameManager.h"
+#include "tanks/PlayerTank.h"
+
+namespace ironrace {
+
+namespace {
+// Seconds the detached explosion lives after the drone is gone.
+constexpr float kExplosionLife = 10.0f;
+}  // namespace
+
+void DroneEnemy::Attack(PlayerTank* tank) {
+  attackNow = true;
+  opponentTank = tank;
+}
+
+void DroneEnemy::Start() {
+  Health = BaseHealth;
+  if (const auto m = ArenaEnemyPowerMultiplier()) {
+    Health *= static_cast<float>(*m);
+    StartDamage *= static_cast<float>(*m);
+  }
+  startingRot = object().rotation();
+  if (auto* sfx = GameSFXManager::Instance()) sfx->PlayClip("drone");
+  Enemy::Start();
+}
+
+void DroneEnemy::Update() {
+  UpdateHealth();
+  EnemyFrameStep();
+  if (currentState != State::Active) return;
+  if (!opponentTank || !attackNow) return;
+  startedMoving = true;
+  const float dt = engine::DeltaTime();
+  engine::SceneObject& self = object();
+  const float yaw = lookAt(self.position(), opponentTank->object().position());
+  self.SetRotation(engine::math::Slerp(startingRot, engine::math::Euler(0, yaw, 0), std::min(rotTimer, 1.0f)));
+  rotTimer += rotationSpeed * dt;
+  if (rotTimer >= 1.0f) self.Translate(self.forward() * speed * dt);
+}
+
+void DroneEnemy::OnTriggerEnter(engine::Collider& other) {
+  if (!opponentTank || Health <= 0 || currentState == State::Dead) return;
+  if (IsPartOf(other.object(), opponentTank->object())) {
+    if (auto* level = LevelManager::Instance()) {
+      level->ShowRedEffect();
+      level->ApplyScreenShake();
+    }
+    opponentTank->AddForce(object().position());
+    opponentTank->TakeHit(StartDamage);
+  } else if (other.object().tag == "Decoy") {
+    if (auto* decoy = other.object().GetComponentInParent<Damagable>()) decoy->TakeHit(StartDamage);
+  } else {
+    return;
+  }
+  Die();
+}
+
+void DroneEnemy::TakeHit(float amount) {
+  if (!startedMoving || currentState == State::Dead) return;
+  Health -= amount;
+  GotHitEffect();
+  if (Health <= 0) {
+    if (GameManager::Instance) GameManager::Instance->Result.DronesDestroyed += 1;
+    Die();
+  }
+}
+
+void DroneEnemy::Die() {
+  if (currentState == State::Dead) return;
+  currentState = State::Dead;
+  Explode();
+  Play3DClip("explosion");
+  RemoveFromManager();
+  EnemyDeath();
+}
+
+void DroneEnemy::Explode() {
+  Play3DClip("explosion");
+  if (!explosion) return;
+  explosion->Play();
+  engine::SceneObject& fx = explosion->object();
+  if (&fx == &object()) return;
+  fx.SetParent(nullptr, true);
+  engine().Destroy(&fx, kExplosionLife);
+}
+
+}  // namespace ironrace

@@ -1,0 +1,126 @@
+#include "enemies/Enemy.h"
+
+#include <cmath>
+
+#include "audio/GameSFXManager.h"
+#include "battle/LevelManager.h"
+#include "enemies/EnemiesManager.h"
+#include "hud/UIManager.h"
+#include "platform/render/camera.h"
+#include "platform/render/renderer.h"
+#include "tanks/HealthUI.h"
+
+namespace ironrace {
+
+bool IsPartOf(const engine::SceneObject& obj, const engine::SceneObject& root) {
+  for (const engine::SceneObject* o = &obj; o; o = o->parent())
+    if (o == &root) return true;
+  return false;
+}
+
+bool Enemy::PlayerEnemy() const {
+  auto* level = LevelManager::Instance();
+  return level && opponentTank && level->PlayerTank == opponentTank;
+}
+
+void Enemy::ShowTarget() {
+  if (auto* ui = UIManager::Instance()) InitTarget = ui->CreateTargetUI(this);
+}
+
+void Enemy::HideTarget() {
+  if (auto* mark = InitTarget.get()) engine().Destroy(mark);
+  InitTarget = nullptr;
+}
+
+void Enemy::UpdateHealth() {
+  if (UIVisible && HealthUI && maxHealth > 0) HealthUI->SetHealth(Health / maxHealth);
+}
+
+float Enemy::lookAt(const engine::Vec3& initial, const engine::Vec3& target) {
+  const engine::Vec3 d = engine::math::Normalized(target - initial);
+  return std::atan2(d.x, d.z) * 57.29578f;
+}
+
+void Enemy::Disable() {
+  if (currentState == State::Dead) return;
+  currentState = State::Inactive;
+  if (!enemyStarted_) heldInactive_ = true;
+}
+
+void Enemy::Activate() {
+  if (currentState == State::Dead) return;
+  currentState = State::Active;
+  heldInactive_ = false;
+}
+
+void Enemy::Start() {
+  renderers = object().GetComponentsInChildren<engine::MeshRenderer>(true);
+  maxHealth = Health;
+  mainCamera = engine::Camera::Main(engine());
+  if (auto* ui = UIManager::Instance()) HealthUI = ui->CreateHealthUI(&object());
+  if (currentState != State::Dead && !heldInactive_) currentState = State::Active;
+  enemyStarted_ = true;
+}
+
+bool Enemy::FirstRendererVisible() const {
+  if (renderers.empty() || engine::Camera::allCameras().empty()) return true;
+  return renderers.front()->isVisible();
+}
+
+void Enemy::Update() { EnemyFrameStep(); }
+
+void Enemy::EnemyFrameStep() {
+  if (currentState != State::Active) return;
+  const bool visible = FirstRendererVisible();
+  if (UIVisible && !visible) {
+    UIVisible = false;
+    ShowHealthBar(false);
+  } else if (!UIVisible && visible) {
+    UIVisible = true;
+    ShowHealthBar(true);
+  }
+  DamagableStep();
+}
+
+void Enemy::ShowHealthBar(bool show) {
+  if (HealthUI) HealthUI->object().SetActive(show);
+}
+
+void Enemy::OnEnable() {
+  if (UIVisible && currentState != State::Dead) ShowHealthBar(true);
+}
+
+void Enemy::OnDisable() { ShowHealthBar(false); }
+
+void Enemy::OnDestroy() {
+  RemoveFromManager();
+  if (HealthUI) {
+    engine().Destroy(&HealthUI->object());
+    HealthUI = nullptr;
+  }
+}
+
+void Enemy::Die() { EnemyDeath(); }
+
+void Enemy::EnemyDeath() {
+  if (auto* level = LevelManager::Instance()) level->ApplyMildShake();
+  if (HealthUI) {
+    engine().Destroy(&HealthUI->object());
+    HealthUI = nullptr;
+  }
+  engine().Destroy(&object());
+}
+
+void Enemy::Play3DClip(const char* code) const {
+  if (auto* sfx = GameSFXManager::Instance()) sfx->Play3DClip(code, object().position());
+}
+
+void Enemy::Play3DClipRandom(const char* code) const {
+  if (auto* sfx = GameSFXManager::Instance()) sfx->Play3DClipRandom(code, object().position());
+}
+
+void Enemy::RemoveFromManager() {
+  if (auto* manager = EnemiesManager::Instance()) manager->RemoveEnemy(this);
+}
+
+}  // namespace ironrace

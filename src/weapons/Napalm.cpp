@@ -1,0 +1,11 @@
+#include "weapons/Napalm.h"
+
+#include "tanks/Damagable.h"
+
+namespace ironrace {
+
+void Napalm::OnParticleCollision(engine::SceneObject& other) {
+  if (auto* target = other.GetComponentInParent<Damagable>()) target->TakeHit(1.0f);
+}
+
+}  // namespace ironrace
