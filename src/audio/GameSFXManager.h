@@ -9,10 +9,10 @@ namespace ironrace {
 
 struct MultiSoundEffect {
   std::string Code;
-  std::vector<std::string> Clips;
+  std::vector<ClipRef> Clips;
   float Volume = 1;
   // One of Clips uniformly at random; null when there is none.
-  const std::string* GetClip() const;
+  ClipRef GetClip() const;
 };
 
 class GameSFXManager : public SFXManager {
@@ -37,6 +37,10 @@ class GameSFXManager : public SFXManager {
   void Stop() override;
 
   const MultiSoundEffect* FindMultiEffect(std::string_view code) const;
+
+ private:
+  // The next positioned source of the ring, moved to `pos`; null without sources.
+  engine::AudioSource* Next3D(const engine::Vec3& pos);
 };
 
 }  // namespace ironrace

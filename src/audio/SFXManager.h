@@ -3,10 +3,12 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/audio/audio_clip.h"
 #include "platform/core/object.h"
 
 namespace engine {
@@ -15,10 +17,12 @@ class AudioSource;
 
 namespace ironrace {
 
-// One row of the code table: the clip is named as the audio module loads it.
+using ClipRef = std::shared_ptr<const engine::AudioClip>;
+
+// One row of the code table.
 struct SoundEffect {
   std::string Code;
-  std::string Clip;
+  ClipRef Clip;
   float Volume = 1;  // 0..1
 };
 
@@ -31,7 +35,7 @@ class SFXManager : public engine::Component {
   engine::AudioSource* Ambient = nullptr;
   std::vector<engine::AudioSource*> Sources;  // ring for 2D effects
   std::vector<SoundEffect> SoundEffects;
-  std::vector<std::string> Tracks;            // music clips; nothing switches them
+  std::vector<ClipRef> Tracks;                // music clips; nothing switches them
   int curAS = 0;                              // next ring source
   std::vector<std::function<void(bool)>> OnSFXToggled;
 
@@ -44,6 +48,7 @@ class SFXManager : public engine::Component {
   void PlayClip(std::string_view code, float time);  // after `time` seconds
   void PlayClip(std::string_view code, bool loop);
   void PlayClipOneShot(std::string_view code);
+  void PlayMusic();    // starts the music source (the battle, when "Music" is on)
   void FadeMusic();    // down by 1 per second to 0
   void FadeInMusic();  // up by 1 per second to 0.2
   virtual void Mute(bool value);

@@ -59,6 +59,8 @@ class LevelManager : public engine::SceneSingleton<LevelManager> {
   PowerUpTypes currentPowerUp = PowerUpTypes::AirStrike;
   bool otherResponded = false;
   bool IsTutorial = false;
+  // LevelLoader chose IsTutorial; start-up keeps it instead of asking GameManager.
+  bool tutorialSetByLoader = false;
   GameManager* game = nullptr;
 
   // Room-wide calls this peer sent, in order (the room carries them; kept for the log and tests).

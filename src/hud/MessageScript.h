@@ -24,11 +24,19 @@ class MessageScript : public engine::Component {
   bool messageOn = false;
   bool isDestroyed = false;
 
+  void Start() override;
   void Update() override;
   void ShowFireMessage();
   void ShowZapMessage();
   void DestroyedMessage();
   void Hide();
+
+  engine::Color fillColor{1, 1, 1, 1};  // colour of the health fill in the current message
+
+ private:
+  engine::Routine FindOpponent();
+  float HealthRatio() const;
+  void Open(const char* text, float seconds);
 };
 
 }  // namespace ironrace

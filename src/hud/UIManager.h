@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "profile/BackendRecords.h"
 #include "profile/Types.h"
 
 namespace ironrace {
@@ -19,7 +20,6 @@ class Enemy;
 class TankInfoScript;
 class ProgressBarScript;
 class MessageScript;
-struct PlayerRewards;
 
 // Where the stick of the machine gun points: -1..1 on each axis, zero when released. The scene's
 // on-screen joystick feeds it; a headless pilot may set it directly.
@@ -37,6 +37,7 @@ class UIManager : public engine::Component {
   std::string Debug;                              // free debug line (the AI writes distances into it)
   engine::SceneObject* RematchDialogue = nullptr;
   engine::SceneObject* ResultScreen = nullptr;
+  PlayerRewards myRewards;                        // rewards of the finished battle
   engine::SceneObject* MenuBtn = nullptr;
   engine::SceneObject* VSScreen = nullptr;
   std::string PlayerName, PlayerPoints, EnemyName, EnemyPoints;

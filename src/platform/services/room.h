@@ -113,6 +113,10 @@ class NetworkView : public Component {
   bool Invoke(std::string_view name, const RoomArgs& args);
   // Asks every RoomObserver component of the object to write or read.
   void Serialize(RoomStream& stream);
+  // Gives the view its room, identity and owner and registers it (a view set up after it woke).
+  void Bind(RoomService* service, int id, int owner = 0);
+  // The room is going away: forget it without telling it.
+  void Forget();
 
   void Awake() override;
   void OnDestroy() override;

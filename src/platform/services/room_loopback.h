@@ -9,7 +9,6 @@
 
 #include <deque>
 #include <memory>
-#include <set>
 
 #include "platform/services/room.h"
 
@@ -48,8 +47,8 @@ class LoopbackRoomClient : public RoomService, public EngineSystem {
   // RoomService
   void Connect() override;
   void Disconnect() override;
-  bool IsConnected() const override { return connected_; }
-  bool IsConnectedAndReady() const override { return connected_ && !busy_; }
+  bool IsConnected() const override;
+  bool IsConnectedAndReady() const override { return IsConnected() && !busy_; }
   void SetNickName(std::string name) override;
   std::string NickName() const override { return nick_; }
   void JoinRandomRoom() override;
@@ -100,6 +99,7 @@ class LoopbackRoomClient : public RoomService, public EngineSystem {
                           const Quat& rotation);
   void DestroyObjectsOf(int owner);
   void DestroyAllNetworked();
+  bool Live() const;  // the hub still exists
 
   LoopbackRoomHub& hub_;
   Engine& engine_;
@@ -116,6 +116,7 @@ class LoopbackRoomClient : public RoomService, public EngineSystem {
   float serialize_interval_ = 0.1f;
   double next_serialize_ = 0;
   RoomStream scratch_{true};
+  std::vector<int> serialize_ids_;
 };
 
 }  // namespace engine

@@ -1,0 +1,79 @@
+#include "platform/services/room.h"
+
+#include <string>
+
+#include "platform/core/log.h"
+
+namespace engine {
+
+namespace {
+RoomService* g_default_room = nullptr;
+}
+
+RoomService* RoomService::Default() { return g_default_room; }
+void RoomService::SetDefault(RoomService* service) { g_default_room = service; }
+
+bool NetworkView::IsMine() const {
+  if (!room || !room->InRoom()) return true;  // offline everything is ours
+  if (ownerActor == 0) return room->IsMasterClient();
+  return ownerActor == room->LocalActor();
+}
+
+void NetworkView::RegisterRpc(std::string name, Handler handler) { handlers_[std::move(name)] = std::move(handler); }
+
+void NetworkView::RPC(std::string_view name, RoomTarget target, RoomArgs args) {
+  if (!room || !room->InRoom()) return;
+  if (!registered_ && viewId != 0) {
+    room->RegisterView(*this);
+    registered_ = true;
+  }
+  room->SendCall(*this, name, target, args);
+}
+
+bool NetworkView::Invoke(std::string_view name, const RoomArgs& args) {
+  auto it = handlers_.find(std::string(name));
+  if (it == handlers_.end()) {
+    log::Warning("NetworkView " + std::to_string(viewId) + ": no call named \"" + std::string(name) + "\"");
+    return false;
+  }
+  // Copy: the handler may replace the table (or destroy this view) while it runs.
+  Handler h = it->second;
+  h(args);
+  return true;
+}
+
+void NetworkView::Serialize(RoomStream& stream) {
+  for (auto& c : object().components()) {
+    if (c->IsDestroyed()) continue;
+    if (auto* o = dynamic_cast<RoomObserver*>(c.get())) o->OnSerializeView(stream);
+  }
+}
+
+void NetworkView::Awake() {
+  if (!room) room = RoomService::Default();
+  if (room && viewId != 0 && !registered_) {
+    room->RegisterView(*this);
+    registered_ = true;
+  }
+}
+
+void NetworkView::Bind(RoomService* service, int id, int owner) {
+  if (registered_ && room) room->UnregisterView(*this);
+  registered_ = false;
+  room = service;
+  viewId = id;
+  ownerActor = owner;
+  if (room && viewId != 0) {
+    room->RegisterView(*this);
+    registered_ = true;
+  }
+}
+
+void NetworkView::Forget() { registered_ = false; room = nullptr; }
+
+void NetworkView::OnDestroy() {
+  if (registered_ && room) room->UnregisterView(*this);
+  registered_ = false;
+}
+
+}  // namespace engine
