@@ -68,6 +68,8 @@ class PlayerTank : public Tank {
   float multiplier = 1;          // incoming-damage multiplier while driving, 1..2
   float hitTime = 0;             // seconds before the multiplier starts to fall back
   bool attacking = false;        // the attack slow-down is in force
+  int shotsFired = 0;            // machine-gun shots of this battle
+  int chargedShotsFired = 0;     // charged shells of this battle
 
   using Tank::TakeHit;
   void TakeHit(float amount) override;
@@ -103,6 +105,8 @@ class PlayerTank : public Tank {
   engine::Vec2 StickToward(const engine::Vec3& worldPoint) const;
   // The charge being built (the charge ball's local x scale), 0 when not charging.
   float ChargeScale() const;
+  // Damage each machine-gun bullet carries: BulletDamage grown by the profile's level damage factor.
+  int ShotDamage() const;
 
   void Awake() override;
   void Start() override;
@@ -116,6 +120,10 @@ class PlayerTank : public Tank {
   void finishSuperAttack();
   engine::Routine Respawn();
   void SetModelVisible(bool visible);
+
+ private:
+  float levelDamageFactor_ = 1;  // the profile's damage factor at the player's level, over the base
+  std::vector<engine::Vec3> snapBuffer_;  // enemies near the turret, reused every frame
 };
 
 }  // namespace ironrace

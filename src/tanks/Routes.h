@@ -49,6 +49,7 @@ class Routes : public engine::SceneSingleton<Routes> {
   void Start() override;
 
  private:
+  engine::Routine HideLineInTutorial();
   std::vector<engine::Vec3> line_points_;
 };
 

@@ -8,13 +8,13 @@
 #include <optional>
 #include <vector>
 
+#include "profile/Cards.h"
 #include "tanks/Tank.h"
 
 namespace ironrace {
 
 class PlayerTank;
 class HealthUI;
-struct EquipedPowerUp;
 
 class TankAI : public Tank {
  public:

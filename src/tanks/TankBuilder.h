@@ -11,6 +11,7 @@
 
 #include "platform/core/engine.h"
 #include "tanks/Route.h"
+#include "weapons/Layers.h"
 
 namespace ironrace {
 
@@ -21,7 +22,7 @@ class Routes;
 
 struct TankOptions {
   std::string name = "Tank";
-  int layer = 0;                              // physics layer of the tank's collider
+  int layer = 0;                              // physics layer of the tank; 0: the kind's own layer
   engine::Vec3 colliderSize{2.5f, 1.6f, 3.6f};  // the hull
   engine::Color color{0.3f, 0.45f, 0.25f, 1};   // model colour
   float MoveSpeed = 7;
@@ -42,13 +43,14 @@ struct RouteOptions {
   float startYaw = 0;                            // degrees
   std::vector<engine::Vec3> points;              // turn points in driving order
   engine::Vec3 triggerSize{14, 4, 2};            // each turn point's trigger box (local x across the road)
-  int layer = 0;                                 // physics layer of the turn-point triggers
+  int layer = layers::Trigger;                    // physics layer of the turn-point triggers
 };
 
 // Creates the start point and the turn points (trigger boxes tagged "Section", named "<name>_<i>", each
 // turned across the road) under `parent` and returns the route (not yet measured).
 Route BuildRoute(engine::SceneObject& parent, const RouteOptions& options);
 // Creates the finish line object (a trigger tagged "Finish") under `parent`.
-engine::SceneObject* BuildFinishLine(engine::SceneObject& parent, engine::Vec3 size = {16, 4, 2}, int layer = 0);
+engine::SceneObject* BuildFinishLine(engine::SceneObject& parent, engine::Vec3 size = {16, 4, 2},
+                                     int layer = layers::Trigger);
 
 }  // namespace ironrace

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "platform/core/object.h"
 
@@ -14,7 +15,9 @@ namespace ironrace {
 class TrajectoryArc : public engine::Component {
  public:
   engine::LineRenderer* lineRenderer = nullptr;  // fetched from its object at start when unset
-  int IgnoredLayer = 18;                         // the aiming ray looks through this layer
+  // Layers the aiming ray stops at: every one but the player's projectiles (layer 18); the builder also
+  // leaves out the tank's own layer so the line never stops inside its own hull.
+  uint32_t AimMask = ~(1u << 18);
 
   // Two points: the head, and head + acceleration x 0.6324555, cut short at the first thing in the way;
   // the colour goes from white toward red with `progress`.
