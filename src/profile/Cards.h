@@ -11,6 +11,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "profile/BackendRecords.h"
+#include "profile/Clock.h"
 #include "profile/Types.h"
 
 namespace ironrace {
@@ -115,7 +116,6 @@ bool CanUpgrade(const Inventory& card, const UpgradeTables& tables, int softCurr
 // The fragments owned of a rarity (0 without a fragment item of that rarity).
 int FragmentsOwned(const std::vector<BackendInventoryItem>& fragments, CardType rarity);
 
-using UtcTime = std::chrono::sys_seconds;
 
 // One chest slot.
 class BoxData {

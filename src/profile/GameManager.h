@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,11 +26,10 @@ namespace engine {
 class Engine;
 class BackendService;
 class NotificationService;
+class DesktopNotifications;
 }  // namespace engine
 
 namespace ironrace {
-
-class EconomyCalls;
 
 class GameManager : public engine::Component {
  public:
@@ -48,6 +48,7 @@ class GameManager : public engine::Component {
   void SetBackend(engine::BackendService* backend);
   engine::BackendService* Backend() const { return backend_; }
   void SetNotifications(engine::NotificationService* notifications) { notifications_ = notifications; }
+  engine::NotificationService* Notifications() const { return notifications_; }
   // Shows a main-menu popup by code ("NoHC"); set by the menu while it is open.
   std::function<void(const std::string& code)> ShowPopup;
 
@@ -149,6 +150,8 @@ class GameManager : public engine::Component {
   int rankListener_ = 0;
   engine::BackendService* backend_ = nullptr;
   engine::NotificationService* notifications_ = nullptr;
+  // The desktop schedule used until someone sets another service.
+  std::unique_ptr<engine::DesktopNotifications> ownedNotifications_;
 };
 
 }  // namespace ironrace

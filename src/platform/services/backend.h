@@ -73,6 +73,11 @@ struct LeaderboardEntry {
   int Position = 0;  // zero-based position in the whole leaderboard
 };
 
+// JSON form of an item instance in cloud-function results: the field names as keys, "RemainingUses" and
+// "CustomData" left out when absent. Reading throws nlohmann::json::exception on a wrong type.
+void to_json(nlohmann::json& j, const ItemInstance& item);
+void from_json(const nlohmann::json& j, ItemInstance& item);
+
 template <class T>
 using BackendOk = std::function<void(const T&)>;
 using BackendDone = std::function<void()>;
