@@ -31,6 +31,14 @@ GameManager::~GameManager() {
 
 void GameManager::SetBackend(engine::BackendService* backend) { backend_ = backend; }
 
+void GameManager::SetNotifications(engine::NotificationService* notifications) {
+  if (ownedNotifications_ && notifications != ownedNotifications_.get()) {
+    ownedNotifications_->Detach();
+    ownedNotifications_.reset();
+  }
+  notifications_ = notifications;
+}
+
 std::array<BoxData, 4>& GameManager::BoxesData() {
   if (!boxesData) boxesData.emplace();
   return *boxesData;

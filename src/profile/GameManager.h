@@ -47,7 +47,8 @@ class GameManager : public engine::Component {
   // --- services (not owned). A null backend means "no backend client": changes stay local. ---
   void SetBackend(engine::BackendService* backend);
   engine::BackendService* Backend() const { return backend_; }
-  void SetNotifications(engine::NotificationService* notifications) { notifications_ = notifications; }
+  // Replaces the desktop schedule the game manager starts with.
+  void SetNotifications(engine::NotificationService* notifications);
   engine::NotificationService* Notifications() const { return notifications_; }
   // Shows a main-menu popup by code ("NoHC"); set by the menu while it is open.
   std::function<void(const std::string& code)> ShowPopup;
