@@ -1,0 +1,189 @@
+#include "scenes/BattleRunner.h"
+
+#include <cmath>
+#include <cstring>
+
+#include <nlohmann/json.hpp>
+
+#include "battle/LevelManager.h"
+#include "platform/core/log.h"
+#include "profile/GameContent.h"
+#include "profile/GameManager.h"
+#include "scenes/BattlePilot.h"
+#include "scenes/BattleScene.h"
+#include "tanks/PlayerTank.h"
+#include "tanks/TankAI.h"
+
+namespace ironrace {
+
+namespace {
+
+// Tutorial stage of a player who has done every tutorial: the battle is an ordinary one.
+constexpr int kTutorialsDone = 3;
+
+struct Fnv {
+  uint64_t h = 1469598103934665603ull;
+  void Bytes(const void* p, std::size_t n) {
+    auto* b = static_cast<const unsigned char*>(p);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  }
+  void F(float v) { Bytes(&v, sizeof v); }
+  void I(int64_t v) { Bytes(&v, sizeof v); }
+  void V(const engine::Vec3& v) { F(v.x); F(v.y); F(v.z); }
+};
+
+double Round4(float v) { return std::round(static_cast<double>(v) * 1e4) / 1e4; }
+
+}  // namespace
+
+bool ParseHeadlessMode(const std::string& name, GameModes& out) {
+  if (name == "training") out = GameModes::Training;
+  else if (name == "fakemulti") out = GameModes::FakeMulti;
+  else return false;
+  return true;
+}
+
+std::string HeadlessModeName(GameModes mode) { return mode == GameModes::FakeMulti ? "fakemulti" : "training"; }
+
+BattleRunner::BattleRunner(engine::Engine& engine, BattleRunOptions options)
+    : engine_(engine), options_(std::move(options)) {}
+
+BattleRunner::~BattleRunner() = default;
+
+bool BattleRunner::Start(std::string& error) {
+  if (options_.mode != GameModes::Training && options_.mode != GameModes::FakeMulti) {
+    error = "a headless battle is offline: mode training or fakemulti";
+    return false;
+  }
+  const auto dir = options_.contentDir.empty() ? DefaultContentDir() : options_.contentDir;
+  auto battle = LoadBattleContent(dir, error);
+  if (!battle) return false;
+  if (options_.route < 0 || options_.route >= static_cast<int>(battle->routes.size())) {
+    error = "route " + std::to_string(options_.route) + " does not exist (0 to " +
+            std::to_string(battle->routes.size() - 1) + ")";
+    return false;
+  }
+  auto profile = LoadGameContent(dir);
+  if (!profile) {
+    error = profile.error;
+    return false;
+  }
+  content_ = std::make_shared<BattleContent>(std::move(*battle));
+  if (options_.maxSeconds <= 0) options_.maxSeconds = content_->maxBattleSeconds;
+
+  engine_.random().Seed(options_.seed);
+  if (!engine_.input().scripted()) engine_.SetInputSource(std::make_unique<engine::ScriptedInput>());
+
+  GameManager* game = GameManager::Instance ? GameManager::Instance : GameManager::Create(engine_);
+  game->GameData = profile.content->GameData;
+  ArenaRankTable::Set(profile.content->ArenaRanks);
+  game->LoadCards(profile.content->Catalog);
+  game->SetTutorial(kTutorialsDone);
+
+  BattleSceneOptions scene;
+  scene.standalone = true;
+  scene.standaloneMode = options_.mode;
+  scene.standaloneRoute = options_.route;
+  RegisterBattleScene(engine_, content_, scene);
+  engine_.LoadScene(kBattleSceneIndex);
+  if (!LevelManager::Instance()) {
+    error = "the battle scene did not build";
+    return false;
+  }
+  auto* pilotObj = engine_.CreateObject("Pilot");
+  pilot_ = pilotObj->AddComponent<BattlePilot>();
+  pilot_->tuning = content_->pilot;
+  return true;
+}
+
+bool BattleRunner::Over() const {
+  if (endedAt_ >= 0) return true;
+  const double now = engine_.time().time;
+  if (startedAt_ >= 0) return now - startedAt_ >= options_.maxSeconds;
+  // A battle that never starts is over once the bound has passed from the load.
+  return now >= options_.maxSeconds;
+}
+
+bool BattleRunner::Step() {
+  if (!content_ || Over()) return false;
+  engine_.Frame();
+  ++frames_;
+  if (auto* lm = LevelManager::Instance()) {
+    const double now = engine_.time().time;
+    if (startedAt_ < 0 && lm->currentState != GameState::Paused) startedAt_ = now;
+    if (endedAt_ < 0 && lm->currentState == GameState::Ended) endedAt_ = now;
+  }
+  return !Over();
+}
+
+BattleOutcome BattleRunner::Run() {
+  while (Step()) {
+  }
+  return Outcome();
+}
+
+BattleOutcome BattleRunner::Outcome() const {
+  BattleOutcome o;
+  o.frames = frames_;
+  const double now = engine_.time().time;
+  const double end = endedAt_ >= 0 ? endedAt_ : now;
+  o.battleTime = startedAt_ >= 0 ? static_cast<float>(end - startedAt_) : 0.0f;
+  auto* lm = LevelManager::Instance();
+  GameManager* game = GameManager::Instance;
+  if (game) o.result = game->Result;
+  Fnv h;
+  if (lm && lm->PlayerTank) {
+    auto* p = lm->PlayerTank;
+    o.playerProgress = p->Location;
+    o.playerHealth = p->MaxHealth > 0 ? p->Health / p->MaxHealth : 0;
+    h.V(p->object().position());
+    h.F(p->Health);
+    h.F(p->Energy);
+  }
+  if (lm && lm->OtherTank) {
+    auto* ai = dynamic_cast<TankAI*>(lm->OtherTank);
+    o.opponentProgress = ai ? ai->location : 0;
+    o.opponentHealth = lm->OtherTank->MaxHealth > 0 ? lm->OtherTank->Health / lm->OtherTank->MaxHealth : 0;
+    h.V(lm->OtherTank->object().position());
+    h.F(lm->OtherTank->Health);
+    h.F(lm->OtherTank->Energy);
+  }
+  o.ended = endedAt_ >= 0;
+  if (o.ended) o.winner = o.result.result ? "player" : "opponent";
+  h.I(o.result.result);
+  h.F(o.result.DamageToOther);
+  for (int v : {o.result.skills, o.result.GatlingDamage, o.result.ChargedDammage, o.result.CannonsDestroyed,
+                o.result.HeavyCannonDestroyed, o.result.DronesDestroyed})
+    h.I(v);
+  h.I(static_cast<int64_t>(frames_));
+  o.stateHash = h.h;
+  return o;
+}
+
+std::string BattleOutcome::ToJson(const BattleRunOptions& options) const {
+  nlohmann::ordered_json j;
+  j["winner"] = winner;
+  j["battleTime"] = Round4(battleTime);
+  j["player"] = {{"progress", Round4(playerProgress)}, {"health", Round4(playerHealth)}};
+  j["opponent"] = {{"progress", Round4(opponentProgress)}, {"health", Round4(opponentHealth)}};
+  nlohmann::ordered_json r;
+  r["result"] = result.result;
+  r["DamageToOther"] = Round4(result.DamageToOther);
+  r["skills"] = result.skills;
+  r["GatlingDamage"] = result.GatlingDamage;
+  r["ChargedDammage"] = result.ChargedDammage;
+  r["CannonsDestroyed"] = result.CannonsDestroyed;
+  r["HeavyCannonDestroyed"] = result.HeavyCannonDestroyed;
+  r["DronesDestroyed"] = result.DronesDestroyed;
+  j["result"] = r;
+  j["mode"] = HeadlessModeName(options.mode);
+  j["route"] = options.route;
+  j["seed"] = options.seed;
+  j["frames"] = frames;
+  char hash[17];
+  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(stateHash));
+  j["stateHash"] = hash;
+  return j.dump();
+}
+
+}  // namespace ironrace

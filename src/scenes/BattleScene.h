@@ -1,0 +1,35 @@
+// Scene 2, the battle, built from content/battle: the seven routes and their grounds, the finish line, the
+// roadside enemies of the battle's route, both tanks and the ghost tank, the projectile, effect and sound
+// pools, the HUD minimum and the battle driver.
+#pragma once
+
+#include <memory>
+
+#include "platform/core/engine.h"
+#include "scenes/BattleContent.h"
+
+namespace ironrace {
+
+class LevelManager;
+
+inline constexpr int kBattleSceneIndex = 2;
+
+struct BattleSceneOptions {
+  // Places a LevelLoader (the stand-alone test loader) first, and a GameManager when there is none:
+  // the battle then runs without the menu.
+  bool standalone = false;
+  // Game mode the stand-alone loader sets (the loader's own default is Training).
+  GameModes standaloneMode = GameModes::Training;
+  // Route the stand-alone loader sets; < 0 takes the content's loader route.
+  int standaloneRoute = -1;
+};
+
+// Builds the battle into the current scene of `engine`. Returns the driver.
+LevelManager* BuildBattleScene(engine::Engine& engine, const BattleContent& content,
+                               const BattleSceneOptions& options = {});
+
+// engine.RegisterScene(2, "Battle", ...) with the given content (kept alive by the registration).
+void RegisterBattleScene(engine::Engine& engine, std::shared_ptr<const BattleContent> content,
+                         BattleSceneOptions options = {});
+
+}  // namespace ironrace
