@@ -21,7 +21,10 @@ float CanvasScaler::ScaleFor(Vec2 screen) const {
   return std::isfinite(s) && s > 0 ? s : 1.0f;
 }
 
-void Canvas::Awake() { engine().Service<UiSystem>().AddCanvas(this); }
+void Canvas::Awake() {
+  RectTransform::Of(object()).Sync();
+  engine().Service<UiSystem>().AddCanvas(this);
+}
 
 bool Canvas::isRootCanvas() const {
   for (const SceneObject* o = object().parent(); o; o = o->parent())

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 
@@ -29,6 +30,7 @@ struct FontRegistry {
   std::mutex mu;
   FT_Library library = nullptr;
   bool libraryFailed = false;
+  bool fcReady = false;
   std::unordered_map<std::string, std::shared_ptr<const Font>> byFamily;  // lower-case family asked
   std::unordered_map<std::string, std::shared_ptr<const Font>> byFile;    // file + "#" + index
   std::shared_ptr<const Font> faceless;
@@ -45,7 +47,11 @@ struct FontRegistry {
 
   // The file and face index fontconfig matches for `family`, and the family it matched.
   bool Match(std::string_view family, std::string& file, int& index, std::string& matched) {
-    if (!FcInit()) return false;
+    if (!fcReady) {
+      if (!FcInit()) return false;
+      fcReady = true;
+      std::atexit(FcFini);  // hands fontconfig's caches back, so leak checkers see a clean exit
+    }
     std::string name(family);
     FcPattern* pat = FcPatternCreate();
     FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));

@@ -15,6 +15,7 @@ UiRect RectTransform::ParentRect() {
   SceneObject* p = object().parent();
   if (!p) return {};
   auto* pr = p->GetComponent<RectTransform>();
+  if (!pr && p->GetComponent<Canvas>()) pr = &Of(*p);  // a canvas always has its rectangle
   return pr ? pr->rect() : UiRect{};
 }
 

@@ -44,19 +44,20 @@ void TextField::ActivateInputField() {
   focused_ = true;
 }
 
-void TextField::DeactivateInputField() {
+void TextField::LoseFocus(bool notify) {
   if (!focused_) return;
-  focused_ = false;
-  auto& ui = engine().Service<UiSystem>();
-  if (ui.selected() == &object()) ui.SetSelected(nullptr);
-  onEndEdit.Invoke(text_);
+  focused_ = false;  // first: the deselect below must not end the edit a second time
+  if (auto* ui = engine().ServiceIfAny<UiSystem>(); ui && ui->selected() == &object()) ui->SetSelected(nullptr);
+  if (notify) onEndEdit.Invoke(text_);
 }
+
+void TextField::DeactivateInputField() { LoseFocus(true); }
 
 void TextField::OnSelect() {
   if (IsInteractable()) focused_ = true;
 }
 
-void TextField::OnDeselect() { DeactivateInputField(); }
+void TextField::OnDeselect() { LoseFocus(true); }
 
 void TextField::ProcessKeyboard(const Input& input) {
   if (!focused_) return;
@@ -81,8 +82,9 @@ void TextField::OnEnable() {
   Mirror();
 }
 
+// A field that goes away mid-edit just drops the keyboard: its listeners may be going away with it.
 void TextField::OnDisable() {
-  DeactivateInputField();
+  LoseFocus(false);
   Selectable::OnDisable();
 }
 

@@ -1,6 +1,7 @@
 // TextField: a one-line text entry. A press on it gives it the keyboard; while it has the keyboard, the
 // text typed each frame (engine Input::typedText) is appended, "backspace" removes the last character
-// and "return" submits and lets the keyboard go. A press anywhere else ends the edit.
+// and "return" submits and lets the keyboard go. A press anywhere else ends the edit (onEndEdit); a field
+// deactivated or destroyed mid-edit drops the keyboard without events.
 //
 // The entered text is always valid UTF-8 without control characters, and never longer than
 // `characterLimit` characters (code points; 0: no limit). Its `textComponent` mirrors it at once, and the
@@ -53,6 +54,7 @@ class TextField : public Selectable, public SelectHandler {
   // Appends what the content type and the limit allow of `typed` to `base`.
   std::string Filtered(std::string base, std::string_view typed) const;
   void Apply(std::string next, bool notify);
+  void LoseFocus(bool notify);
   void Mirror();
 
   std::string text_;

@@ -4,6 +4,7 @@
 
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/text_field.h"
 
 namespace engine {
@@ -183,6 +184,11 @@ void UiSystem::Release(SceneObject* top, PointerEventData& e) {
 }
 
 void UiSystem::BeforeUpdate() {
+  // Canvases follow the screen size before anything reads a widget's place this frame.
+  std::erase_if(canvases_, [](const Ref<Canvas>& r) { return !r; });
+  for (const Ref<Canvas>& c : canvases_)
+    if (c->isRootCanvas()) RectTransform::Of(c->object()).Sync();
+
   Input& in = engine_.input();
   PointerEventData e;
   e.position = in.pointerPosition();
