@@ -16,7 +16,9 @@ TextSettings Text::Settings() const {
   s.minSize = minSize;
   s.maxSize = maxSize;
   s.richText = richText;
-  s.color = color;
+  // Glyphs carry only their colour tags; the widget's colour multiplies them when drawn, so a colour
+  // tween does not lay the text out again.
+  s.color = Color::White();
   return s;
 }
 
@@ -24,7 +26,7 @@ const TextLayout& Text::layout() {
   const UiRect r = rectTransform().rect();
   const TextSettings s = Settings();
   Key key{text, s.font.get(), fontSize, lineSpacing, alignment, horizontalOverflow, verticalOverflow,
-          bestFit, minSize, maxSize, richText, color, r};
+          bestFit, minSize, maxSize, richText, r};
   if (!cached_ || !(key == cached_key_)) {
     cached_layout_ = LayoutText(text, s, r);
     cached_key_ = std::move(key);

@@ -2,7 +2,9 @@
 //
 // The layout is computed when asked for and kept until the text, a setting or the rectangle changes, so
 // it is always current: lines() and layout().fontSize (the size best fit chose) can be read in the same
-// frame the text was set.
+// frame the text was set. Glyph positions are in the object's own space (the RectTransform's rect, pivot
+// at the origin), so the object's localToWorld() takes them to the screen. A glyph's colour is white, or
+// the colour of its <color> tag; draw it with glyph colour × drawColor().
 #pragma once
 
 #include <memory>
@@ -52,7 +54,6 @@ class Text : public Graphic {
     bool bestFit = false;
     int minSize = 0, maxSize = 0;
     bool richText = false;
-    Color color;
     UiRect rect;
     bool operator==(const Key&) const = default;
   };
