@@ -119,3 +119,14 @@ void ShapeBounds(const Collider& c, const Geometry& g, const Vec3& origin, const
 }
 
 }  // namespace engine::physics_detail
+
+namespace engine {
+
+void MeshCollider::MakePlane(MeshCollider& m, float sizeX, float sizeZ) {
+  const float x = std::fabs(sizeX) * 0.5f, z = std::fabs(sizeZ) * 0.5f;
+  m.vertices = {{-x, 0, -z}, {x, 0, -z}, {x, 0, z}, {-x, 0, z}};
+  m.indices = {0, 2, 1, 0, 3, 2};  // both triangles face +y
+  m.MeshChanged();
+}
+
+}  // namespace engine
