@@ -87,7 +87,9 @@ void BuildGrounds(engine::Engine& e, engine::SceneObject* parent, const BattleCo
     g->SetPosition({(lo.x + hi.x) * 0.5f, 0, (lo.z + hi.z) * 0.5f});
     const float sx = hi.x - lo.x + 2 * c.groundMargin, sz = hi.z - lo.z + 2 * c.groundMargin;
     auto* mesh = g->AddComponent<engine::MeshCollider>();
-    engine::MeshCollider::MakePlane(*mesh, sx, sz);
+    const float hx = sx * 0.5f, hz = sz * 0.5f;
+    mesh->vertices = {{-hx, 0, -hz}, {hx, 0, -hz}, {hx, 0, hz}, {-hx, 0, hz}};
+    mesh->indices = {0, 2, 1, 0, 3, 2};
     auto* look = Make(e, "Surface", g);
     look->layer = layers::Ground;
     look->SetLocalScale({sx, 1, sz});

@@ -65,7 +65,11 @@ class RoomStream {
       : writing_(writing), values_(std::move(values)) {}
   bool isWriting() const { return writing_; }
   bool isReading() const { return !writing_; }
-  void SendNext(RoomValue v) { values_.push_back(std::move(v)); }
+  // Built in place: a value handed over as a temporary variant trips GCC's uninitialised-use check.
+  template <class T>
+  void SendNext(T&& v) {
+    values_.emplace_back(std::forward<T>(v));
+  }
   // The next value; monostate once the stream is exhausted.
   RoomValue ReceiveNext() { return read_ < values_.size() ? values_[read_++] : RoomValue{}; }
   // The next value as T; false (and nothing consumed) when it is missing or of another type.

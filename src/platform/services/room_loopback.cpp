@@ -49,6 +49,7 @@ struct LoopbackRoomHub::Impl {
   std::map<int, Room> rooms;
   int nextRoomId = 1;
   std::vector<LoopbackRoomClient*> clients;
+  std::vector<LoopbackRoomHub::CallRecord> calls;
   AliveToken alive = std::make_shared<char>(0);
 
   Room* Find(int id) {
@@ -130,6 +131,13 @@ std::unique_ptr<LoopbackRoomClient> LoopbackRoomHub::CreateClient(Engine& engine
 }
 
 std::size_t LoopbackRoomHub::RoomCount() const { return impl_->rooms.size(); }
+
+const std::vector<LoopbackRoomHub::CallRecord>& LoopbackRoomHub::CallLog() const { return impl_->calls; }
+
+int LoopbackRoomHub::CountCalls(std::string_view name) const {
+  return static_cast<int>(std::count_if(impl_->calls.begin(), impl_->calls.end(),
+                                        [&](const CallRecord& c) { return c.name == name; }));
+}
 
 // ---------------------------------------------------------------------------------------------------
 
@@ -334,6 +342,7 @@ void LoopbackRoomClient::SendCall(NetworkView& view, std::string_view name, Room
   }
   const int viewId = view.viewId;
   const std::string callName(name);
+  hub_.impl().calls.push_back({actor_, viewId, callName, target});
   // Others first: the local run of an `All` call may leave the room (an ending battle does).
   for (auto& m : hub_.impl().rooms.at(room_).members) {
     if (m.client == this) continue;

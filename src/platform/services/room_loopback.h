@@ -27,6 +27,16 @@ class LoopbackRoomHub {
   std::unique_ptr<LoopbackRoomClient> CreateClient(Engine& engine);
   std::size_t RoomCount() const;
 
+  // Every room-wide call the hub carried, in order (what a server's log would show).
+  struct CallRecord {
+    int senderActor;
+    int viewId;
+    std::string name;
+    RoomTarget target;
+  };
+  const std::vector<CallRecord>& CallLog() const;
+  int CountCalls(std::string_view name) const;
+
   // Limits a server enforces on what peers send.
   static constexpr std::size_t kMaxNameLength = 64;    // call, room, property and template names
   static constexpr std::size_t kMaxArgs = 16;           // values of one call or one state

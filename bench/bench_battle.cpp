@@ -1,0 +1,122 @@
+// A whole headless battle on the longest route, with the built-in pilot: wall time per simulated second,
+// per frame (median and p99), and heap allocations per frame once the battle runs.
+//
+// Goals: at least 500 simulated seconds per wall second on one core, p99 frame under 1 ms, and no
+// allocation in a frame apart from those that fire a charged shell (each shell is a fresh object).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <unistd.h>
+#include <vector>
+
+#include "alloc_counter.h"
+#include "battle/LevelManager.h"
+#include "platform/core/log.h"
+#include "platform/core/settings.h"
+#include "scenes/BattlePilot.h"
+#include "scenes/BattleRunner.h"
+
+namespace {
+
+int LongestRoute(const ironrace::BattleContent& c) {
+  int best = 1;
+  float bestLength = 0;
+  for (std::size_t i = 1; i < c.routes.size(); ++i) {
+    float length = 0;
+    engine::Vec3 at = c.routes[i].start;
+    for (auto& p : c.routes[i].points) {
+      length += engine::math::Distance(at, p);
+      at = p;
+    }
+    if (length > bestLength) {
+      bestLength = length;
+      best = static_cast<int>(i);
+    }
+  }
+  return best;
+}
+
+void BM_HeadlessBattleLongestRoute(benchmark::State& state) {
+  engine::log::SetConsole(false);
+  const auto dataDir = std::filesystem::temp_directory_path() / ("ironrace-bench-" + std::to_string(getpid()));
+  engine::Settings::SetShared(dataDir / "settings.json");
+
+  std::string error;
+  auto content = ironrace::LoadBattleContent(ironrace::DefaultContentDir(), error);
+  if (!content) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  const int route = LongestRoute(*content);
+
+  std::vector<double> frameUs;
+  double simSeconds = 0, wallSeconds = 0;
+  uint64_t frames = 0, allocs = 0, allocFrames = 0, shotFrames = 0, shotAllocs = 0, maxAllocs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    engine::EngineConfig config;
+    config.seed = 99;
+    engine::Engine eng(config);
+    ironrace::BattleRunOptions options;
+    options.route = route;
+    options.mode = ironrace::GameModes::FakeMulti;
+    options.seed = 99;
+    ironrace::BattleRunner runner(eng, options);
+    if (!runner.Start(error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    state.ResumeTiming();
+
+    bool more = true;
+    while (more) {
+      const int shotsBefore = runner.pilot()->chargedShots;
+      const bool started = ironrace::LevelManager::Instance() && ironrace::LevelManager::Instance()->IsStarted();
+      const uint64_t a0 = benchsupport::Allocations();
+      const auto t0 = std::chrono::steady_clock::now();
+      more = runner.Step();
+      const auto t1 = std::chrono::steady_clock::now();
+      const uint64_t a = benchsupport::Allocations() - a0;
+      const double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
+      frameUs.push_back(us);
+      wallSeconds += us * 1e-6;
+      simSeconds += eng.time().deltaTime;
+      ++frames;
+      if (!started) continue;  // the start-up frames build and fill everything once
+      const bool shot = runner.pilot()->chargedShots != shotsBefore;
+      if (shot) {
+        ++shotFrames;
+        shotAllocs += a;
+      } else {
+        allocs += a;
+        if (a) ++allocFrames;
+        maxAllocs = std::max(maxAllocs, a);
+      }
+    }
+    const auto outcome = runner.Outcome();
+    state.counters["battle_s"] = outcome.battleTime;
+  }
+  std::sort(frameUs.begin(), frameUs.end());
+  auto pct = [&](double p) { return frameUs.empty() ? 0.0 : frameUs[static_cast<std::size_t>(p * (frameUs.size() - 1))]; };
+  state.counters["route"] = route;
+  state.counters["sim_s_per_wall_s"] = wallSeconds > 0 ? simSeconds / wallSeconds : 0;
+  state.counters["wall_ms_per_sim_s"] = simSeconds > 0 ? wallSeconds * 1e3 / simSeconds : 0;
+  state.counters["frame_median_us"] = pct(0.5);
+  state.counters["frame_p99_us"] = pct(0.99);
+  state.counters["frame_max_us"] = frameUs.empty() ? 0 : frameUs.back();
+  state.counters["allocs_per_frame"] = frames ? static_cast<double>(allocs) / static_cast<double>(frames) : 0;
+  state.counters["frames_with_allocs"] = static_cast<double>(allocFrames);
+  state.counters["max_allocs_in_a_frame"] = static_cast<double>(maxAllocs);
+  state.counters["shell_frames"] = static_cast<double>(shotFrames);
+  state.counters["allocs_per_shell"] = shotFrames ? static_cast<double>(shotAllocs) / static_cast<double>(shotFrames) : 0;
+  std::error_code ec;
+  std::filesystem::remove_all(dataDir, ec);
+}
+
+BENCHMARK(BM_HeadlessBattleLongestRoute)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

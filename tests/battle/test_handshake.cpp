@@ -1,0 +1,162 @@
+// The start handshake of an online battle, played by two peers on a loopback room.
+#include <gmock/gmock.h>
+
+#include "battle/LevelManager.h"
+#include "hud/UIManager.h"
+#include "platform/services/room_loopback.h"
+#include "profile/GameManager.h"
+#include "support/engine_fixture.h"
+
+namespace {
+
+using ironrace::GameState;
+using ironrace::LevelManager;
+
+// One peer of the battle: its room client, its driver and its (inactive) HUD. Nothing else of the
+// scene is needed for the handshake.
+struct Peer {
+  std::unique_ptr<engine::LoopbackRoomClient> room;
+  LevelManager* lm = nullptr;
+  ironrace::UIManager* ui = nullptr;
+};
+
+class HandshakeTest : public testsupport::EngineTest {
+ protected:
+  HandshakeTest() {
+    game = ironrace::GameManager::Create(engine());
+    game->SetTutorial(3);
+    game->GameMode = ironrace::GameModes::Multi;
+    // The state object each peer creates: only its networked view matters here.
+    engine().RegisterTemplate(engine::Template{"NetworkData", [](engine::SceneObject& root) {
+      root.AddComponent<engine::NetworkView>();
+    }});
+  }
+
+  Peer MakePeer(const std::string& name) {
+    Peer p;
+    p.room = hub.CreateClient(engine());
+    p.room->Connect();
+    auto* uiObj = engine().CreateObject(name + "_HUD");
+    p.ui = uiObj->AddComponent<ironrace::UIManager>();
+    p.ui->SetEnabled(false);
+    auto* obj = engine().CreateObject(name + "_Driver");
+    obj->AddComponent<engine::NetworkView>()->Bind(p.room.get(), LevelManager::kViewId, 0);
+    p.lm = obj->AddComponent<LevelManager>();
+    p.lm->uiManager = p.ui;
+    p.ui->levelManager = p.lm;
+    return p;
+  }
+
+  // Networked state objects this peer holds: (its own, the other peer's copies).
+  std::pair<int, int> StateObjects(const Peer& p) {
+    int mine = 0, theirs = 0;
+    for (auto* v : AllViews())
+      if (v->room == p.room.get() && v->object().name == "NetworkData") (v->IsMine() ? mine : theirs)++;
+    return {mine, theirs};
+  }
+  std::vector<engine::NetworkView*> AllViews() {
+    std::vector<engine::NetworkView*> out;
+    for (auto* o : engine().FindWithTag("Untagged"))
+      if (auto* v = o->GetComponent<engine::NetworkView>()) out.push_back(v);
+    return out;
+  }
+  int CallsFrom(const Peer& p, const std::string& name) {
+    int n = 0;
+    for (auto& c : hub.CallLog())
+      if (c.name == name && c.senderActor == p.room->LocalActor()) ++n;
+    return n;
+  }
+
+  engine::LoopbackRoomHub hub;
+  ironrace::GameManager* game = nullptr;
+};
+
+TEST_F(HandshakeTest, MasterHandshakesOnceAnsweredAndBothPeersStart) {
+  Peer master = MakePeer("Master");
+  Peer other = MakePeer("Other");
+  master.room->CreateRoom("0042", {});
+  other.room->JoinRoom("0042");
+  ASSERT_TRUE(master.room->IsMasterClient());
+  ASSERT_FALSE(other.room->IsMasterClient());
+
+  Step(1);  // both drivers start
+  EXPECT_EQ(master.lm->currentState, GameState::Paused);
+  EXPECT_FALSE(master.ui->enabled());
+  EXPECT_FALSE(other.ui->enabled());
+
+  StepSeconds(5.0f);
+  // The master sends before it checks: the answer to its first "HandShake" arrives after it sent the
+  // second, whose "Respond" is then ignored. Nothing more follows.
+  EXPECT_EQ(CallsFrom(master, "HandShake"), 2);
+  EXPECT_EQ(CallsFrom(other, "Respond"), 2);
+  EXPECT_EQ(hub.CountCalls("StartGame"), 1);
+  EXPECT_EQ(CallsFrom(other, "HandShake"), 0) << "the non-master never starts the handshake";
+  EXPECT_EQ(CallsFrom(other, "StartGame"), 0);
+  EXPECT_TRUE(master.lm->otherResponded);
+  EXPECT_FALSE(other.lm->otherResponded);
+
+  // Each peer made its own state object and holds the other's copy; both HUDs opened.
+  EXPECT_EQ(StateObjects(master), std::make_pair(1, 1));
+  EXPECT_EQ(StateObjects(other), std::make_pair(1, 1));
+  EXPECT_TRUE(master.ui->enabled());
+  EXPECT_TRUE(other.ui->enabled());
+
+  // A late "Respond" starts nothing.
+  master.lm->Respond();
+  Step(3);
+  EXPECT_EQ(hub.CountCalls("StartGame"), 1);
+  EXPECT_EQ(StateObjects(master), std::make_pair(1, 1));
+
+  // The versus screen runs its course on both, then the battle is Started.
+  StepSeconds(7.0f);
+  EXPECT_EQ(master.lm->currentState, GameState::Started);
+  EXPECT_EQ(other.lm->currentState, GameState::Started);
+}
+
+TEST_F(HandshakeTest, UnansweredHandshakeRepeatsEverySecondAndNeverStarts) {
+  Peer master = MakePeer("Master");
+  master.room->CreateRoom("0007", {});
+  Step(1);
+  StepSeconds(4.5f);
+  EXPECT_EQ(CallsFrom(master, "HandShake"), 4);
+  EXPECT_EQ(hub.CountCalls("StartGame"), 0);
+  EXPECT_FALSE(master.ui->enabled());
+  EXPECT_EQ(master.lm->currentState, GameState::Paused);
+}
+
+TEST_F(HandshakeTest, ArrivalOfTheOtherEndsTheBattleAsALossUnlessAlreadyEnded) {
+  Peer a = MakePeer("A");
+  Peer b = MakePeer("B");
+  a.room->CreateRoom("1000", {});
+  b.room->JoinRoom("1000");
+  StepSeconds(9.0f);
+  ASSERT_EQ(a.lm->currentState, GameState::Started);
+
+  a.lm->Finished(true);  // A's tank crossed the line first
+  EXPECT_EQ(CallsFrom(a, "OtherPlayerArrived"), 1);
+  EXPECT_FALSE(a.room->InRoom()) << "a peer leaves the room when its battle ends";
+  Step(2);
+  EXPECT_EQ(b.lm->currentState, GameState::Ended);
+  EXPECT_FALSE(game->Result.result) << "B, the last to end, lost";
+}
+
+TEST_F(HandshakeTest, MalformedPeerCallsAreDroppedNotRun) {
+  Peer a = MakePeer("A");
+  Peer b = MakePeer("B");
+  a.room->CreateRoom("2000", {});
+  b.room->JoinRoom("2000");
+  Step(1);
+  auto* view = a.lm->view;
+  ASSERT_NE(view, nullptr);
+  view->RPC("offenseAttack", engine::RoomTarget::Others, {99, 1.0f});           // no such kind
+  view->RPC("offenseAttack", engine::RoomTarget::Others, {std::string("x"), 1.0f});
+  view->RPC("showProp", engine::RoomTarget::Others, {10});                      // arguments missing
+  view->RPC("NoSuchCall", engine::RoomTarget::Others);
+  Step(2);
+  EXPECT_TRUE(log_.Contains("offenseAttack with malformed arguments ignored"));
+  EXPECT_TRUE(log_.Contains("showProp with malformed arguments ignored"));
+  EXPECT_TRUE(log_.Contains("no call named \"NoSuchCall\""));
+  EXPECT_EQ(b.lm->currentState, GameState::Paused);
+}
+
+}  // namespace
