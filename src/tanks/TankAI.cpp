@@ -157,7 +157,8 @@ bool TankAI::NextCandidate() {
   const engine::Vec3 from = object().position();
   const engine::Vec3 to = candidate.Position - from;
   if (engine::math::Magnitude(to) < TankRange) {
-    const engine::Ray ray{from, engine::math::Normalized(to)};
+    const engine::Vec3 lift{0, SightHeight, 0};
+    const engine::Ray ray{from + lift, engine::math::Normalized(to)};
     auto hit = engine::PhysicsWorld::Of(engine()).Raycast(ray, TankRange, TargetLayer);
     if (hit && hit->object() && hit->object()->tag == "Enemy") return true;
   }

@@ -36,6 +36,7 @@ class TankAI : public Tank {
   bool isVarianceCurve = true;     // the variable part is shaped by progress through the enemy list
   bool isVarianceShapeU = false;   // U shape (true) or arch (false)
   uint32_t TargetLayer = 0xFFFFFFFFu;  // layers of the line-of-sight ray toward an enemy
+  float SightHeight = 0.8f;        // the sight ray runs this high above both ends, clear of the ground
   float LastLegDistance = 30;      // on the last leg this near its end, no new enemy is taken
   float PowerUpRemoveRadius = 60;  // "nearby" for the power-ups that remove enemies
 
