@@ -80,6 +80,31 @@ TEST_F(TankTest, EnteringTheFinishLineEndsTheBattle) {
   EXPECT_TRUE(log_.Contains("Battle lost"));
 }
 
+// The built trees (their layers and colliders) meet the turn points and the finish like any tank.
+TEST_F(TankTest, BuiltTanksDriveThroughTheTriggers) {
+  auto* finish = ironrace::BuildFinishLine(*routesObject);
+  routes->Target = finish;
+  AddRoute({{0, 0, 20}, {20, 0, 20}, {20, 0, 40}});
+  struct Case {
+    const char* what;
+    Tank* tank;
+    const char* outcome;
+  } cases[] = {
+      {"player's tank", AddTank<ironrace::PlayerTank>(), "Battle won"},
+      {"AI tank", AddTank<ironrace::TankAI>(), "Battle lost"},
+  };
+  for (const auto& c : cases) c.tank->object().SetActive(false);
+  for (const auto& c : cases) {
+    lm->currentState = ironrace::GameState::Started;
+    c.tank->object().SetActive(true);
+    Run(12);
+    EXPECT_EQ(c.tank->currentTurn, 2) << c.what;
+    EXPECT_EQ(lm->currentState, ironrace::GameState::Ended) << c.what;
+    EXPECT_TRUE(log_.Contains(c.outcome)) << c.what;
+    c.tank->object().SetActive(false);
+  }
+}
+
 TEST_F(TankTest, ATankDrivesOnlyWhileTheBattleIsStartedAndNotStopped) {
   AddRoute({{0, 0, 100}, {0, 0, 200}});
   auto* tank = AddTank<ProbeTank>();
