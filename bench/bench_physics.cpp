@@ -31,7 +31,26 @@ void* CountingAlloc(size_t n) {
   return std::malloc(n);
 }
 void CountingFree(void* p) { std::free(p); }
-uint64_t AllAllocations() { return benchsupport::Allocations() + g_bulletAllocations.load(); }
+
+// Heap allocations during the timed steps: through operator new (our code and the standard library) and
+// through Bullet's allocator.
+struct Allocs {
+  uint64_t heap = 0, bullet = 0;
+  static Allocs Now() { return {benchsupport::Allocations(), g_bulletAllocations.load()}; }
+  Allocs& operator+=(const Allocs& o) {
+    heap += o.heap;
+    bullet += o.bullet;
+    return *this;
+  }
+  Allocs operator-(const Allocs& o) const { return {heap - o.heap, bullet - o.bullet}; }
+};
+
+void Report(benchmark::State& state, const Allocs& allocs) {
+  const double steps = double(state.iterations()) * kSteps;
+  state.counters["step_us"] = benchmark::Counter(steps, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["new_per_step"] = double(allocs.heap) / steps;
+  state.counters["bullet_allocs_per_step"] = double(allocs.bullet) / steps;
+}
 
 struct Layout {
   std::vector<Vec3> bodies, velocities, triggers;
@@ -88,24 +107,22 @@ void StepOurs(benchmark::State& state, int parked) {
   log::SetConsole(false);
   btAlignedAllocSetCustom(CountingAlloc, CountingFree);
   const Layout layout = MakeLayout();
-  uint64_t allocations = 0;
+  Allocs allocations;
   for (auto _ : state) {
     state.PauseTiming();
     auto e = std::make_unique<Engine>();
     BuildOurs(*e, layout, parked);
     PhysicsWorld& world = PhysicsWorld::Of(*e);
     world.PhysicsStep(kDt);  // builds everything
-    const uint64_t before = AllAllocations();
+    const Allocs before = Allocs::Now();
     state.ResumeTiming();
     for (int s = 0; s < kSteps; ++s) world.PhysicsStep(kDt);
     state.PauseTiming();
-    allocations += AllAllocations() - before;
+    allocations += Allocs::Now() - before;
     e.reset();
     state.ResumeTiming();
   }
-  state.counters["step_us"] =
-      benchmark::Counter(double(state.iterations()) * kSteps, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["allocs_per_step"] = double(allocations) / double(state.iterations() * kSteps);
+  Report(state, allocations);
 }
 
 void BM_OurWorldStep(benchmark::State& state) { StepOurs(state, 0); }
@@ -156,22 +173,20 @@ struct RawWorld {
 void BM_BulletAloneStep(benchmark::State& state) {
   btAlignedAllocSetCustom(CountingAlloc, CountingFree);
   const Layout layout = MakeLayout();
-  uint64_t allocations = 0;
+  Allocs allocations;
   for (auto _ : state) {
     state.PauseTiming();
     auto raw = std::make_unique<RawWorld>(layout);
     raw->world.stepSimulation(kDt, 0, kDt);
-    const uint64_t before = AllAllocations();
+    const Allocs before = Allocs::Now();
     state.ResumeTiming();
     for (int s = 0; s < kSteps; ++s) raw->world.stepSimulation(kDt, 0, kDt);
     state.PauseTiming();
-    allocations += AllAllocations() - before;
+    allocations += Allocs::Now() - before;
     raw.reset();
     state.ResumeTiming();
   }
-  state.counters["step_us"] =
-      benchmark::Counter(double(state.iterations()) * kSteps, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["allocs_per_step"] = double(allocations) / double(state.iterations() * kSteps);
+  Report(state, allocations);
 }
 
 // Queries against the same scene at rest: a ray along the field and a sphere the size of an air strike.

@@ -56,25 +56,6 @@ Vec3 ShapeOrigin(const Geometry& g, const Vec3& objectPosition, const Quat& obje
   return objectPosition + objectRotation * g.offset;
 }
 
-bool Contains(const Geometry& g, const Vec3& origin, const Quat& rotation, const Vec3& point) {
-  const Vec3 local = glm::inverse(rotation) * (point - origin);
-  switch (g.kind) {
-    case ColliderShape::Box:
-      return std::fabs(local.x) <= g.halfExtents.x && std::fabs(local.y) <= g.halfExtents.y &&
-             std::fabs(local.z) <= g.halfExtents.z;
-    case ColliderShape::Sphere:
-      return glm::dot(local, local) <= g.radius * g.radius;
-    case ColliderShape::Capsule: {
-      const Vec3 axis{0, std::clamp(local.y, -g.halfSegment, g.halfSegment), 0};
-      const Vec3 d = local - axis;
-      return glm::dot(d, d) <= g.radius * g.radius;
-    }
-    case ColliderShape::Mesh:
-      return false;
-  }
-  return false;
-}
-
 void ShapeBounds(const Collider& c, const Geometry& g, const Vec3& origin, const Quat& rotation, Vec3& min,
                  Vec3& max) {
   const glm::mat3 r = glm::mat3_cast(rotation);

@@ -1,4 +1,4 @@
-// Shape geometry shared by the world (building Bullet shapes) and the colliders (bounds, containment).
+// Shape geometry shared by the world (building Bullet shapes) and the colliders (bounds).
 #pragma once
 
 #include "platform/physics/physics.h"
@@ -23,9 +23,6 @@ Geometry GeometryOf(const Collider& c, const Vec3& scale);
 
 // World pose of the shape: the object's pose moved by the scaled centre offset.
 Vec3 ShapeOrigin(const Geometry& g, const Vec3& objectPosition, const Quat& objectRotation);
-
-// Whether a world point lies inside (or on) a convex shape at the given pose; meshes contain nothing.
-bool Contains(const Geometry& g, const Vec3& origin, const Quat& rotation, const Vec3& point);
 
 // World-space bounds of the shape; meshes need their collider for the vertices.
 void ShapeBounds(const Collider& c, const Geometry& g, const Vec3& origin, const Quat& rotation, Vec3& min,

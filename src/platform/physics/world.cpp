@@ -769,12 +769,12 @@ struct PhysicsWorld::Impl {
     return true;
   }
 
-  // One side of a pair hears about the other. `skip` is a collider whose own side stays silent.
-  bool CallSide(uint32_t slot, uint32_t gen, uint32_t otherSlot, uint32_t otherGen, Call call, const Event* live,
-                const ColliderRec* skip = nullptr) {
+  // One side of a pair hears about the other. An object going inactive or destroyed hears nothing
+  // (CallObject), while a body object above it that stays active does.
+  bool CallSide(uint32_t slot, uint32_t gen, uint32_t otherSlot, uint32_t otherGen, Call call, const Event* live) {
     ColliderRec* self = Get(slot, gen);
     ColliderRec* other = Get(otherSlot, otherGen);
-    if (!self || !other || !self->c || !other->c || self == skip) return true;
+    if (!self || !other || !self->c || !other->c) return true;
     SceneObject* obj = &self->c->object();
     Ref<SceneObject> bodyObj = self->bodyObject;
     if (!CallObject(obj, other->c, call, live)) return false;
@@ -786,15 +786,15 @@ struct PhysicsWorld::Impl {
     return true;
   }
 
-  void DeliverExit(const Event& e, const ColliderRec* skip) {
+  void DeliverExit(const Event& e) {
     const uint32_t lo = uint32_t(e.key >> 32), hi = uint32_t(e.key);
-    if (e.enteredLo) CallSide(lo, e.genLo, hi, e.genHi, Call::TriggerExit, nullptr, skip);
-    if (e.enteredHi) CallSide(hi, e.genHi, lo, e.genLo, Call::TriggerExit, nullptr, skip);
+    if (e.enteredLo) CallSide(lo, e.genLo, hi, e.genHi, Call::TriggerExit, nullptr);
+    if (e.enteredHi) CallSide(hi, e.genHi, lo, e.genLo, Call::TriggerExit, nullptr);
   }
 
   void Deliver() {
     ++delivering;
-    for (std::size_t i = 0; i < exits.size(); ++i) DeliverExit(exits[i], nullptr);
+    for (std::size_t i = 0; i < exits.size(); ++i) DeliverExit(exits[i]);
     for (std::size_t i = 0; i < enters.size(); ++i) {
       const Event e = enters[i];
       const uint32_t lo = uint32_t(e.key >> 32), hi = uint32_t(e.key);
@@ -824,9 +824,8 @@ struct PhysicsWorld::Impl {
     if (--delivering == 0) graveyard.clear();
   }
 
-  // The collider leaves every pair now; trigger partners hear OnTriggerExit (its own side too unless its
-  // object is the one going inactive).
-  void DropPairs(ColliderRec* r, bool silentSelf) {
+  // The collider leaves every pair now; both sides of its trigger pairs hear OnTriggerExit.
+  void DropPairs(ColliderRec* r) {
     if (r->pairCount == 0) return;
     const std::size_t base = removal.size();
     for (const Pair& p : pairs) {
@@ -844,7 +843,7 @@ struct PhysicsWorld::Impl {
     ++delivering;
     for (std::size_t i = base; i < end; ++i) {
       const Event e = removal[i];
-      DeliverExit(e, silentSelf ? r : nullptr);
+      DeliverExit(e);
     }
     removal.resize(base);
     EndDelivery();
@@ -855,8 +854,7 @@ struct PhysicsWorld::Impl {
     r->wanted = false;
     TakeColliderOut(r);
     MarkDirty(r->obj);
-    const SceneObject& obj = r->c->object();
-    DropPairs(r, obj.IsDestroyed() || !obj.activeInHierarchy());
+    DropPairs(r);
   }
 
   // Forgets the collider. Its pairs must be gone already (ColliderOff), unless it leaves quietly.
@@ -1052,26 +1050,17 @@ void PhysicsWorld::ObjectDestroyed(SceneObject& obj) {
 
 namespace {
 
+// Bullet's ray test already passes over a convex shape the ray starts inside (a gun looking out of its
+// own body); the test suite pins that.
 struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
-  RayCallback(const btVector3& from, const btVector3& to, uint32_t mask, bool triggers, const Vec3& origin)
-      : ClosestRayResultCallback(from, to), mask(mask), triggers(triggers), origin(origin) {}
+  RayCallback(const btVector3& from, const btVector3& to, uint32_t mask, bool triggers)
+      : ClosestRayResultCallback(from, to), mask(mask), triggers(triggers) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const auto* r = static_cast<const ColliderRec*>(static_cast<btCollisionObject*>(proxy->m_clientObject)->getUserPointer());
     return r && r->c && (mask & layers::Bit(r->layer)) && (triggers || !r->trigger);
   }
-  btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
-    const auto* r = static_cast<const ColliderRec*>(result.m_collisionObject->getUserPointer());
-    // A ray that starts inside a collider does not hit it (a gun looking out of its own body).
-    if (r && r->c) {
-      const btTransform& t = result.m_collisionObject->getWorldTransform();
-      if (physics_detail::Contains(r->geom, FromBt(t.getOrigin()), FromBt(t.getRotation()), origin))
-        return m_closestHitFraction;
-    }
-    return ClosestRayResultCallback::addSingleResult(result, normalInWorldSpace);
-  }
   uint32_t mask;
   bool triggers;
-  Vec3 origin;
 };
 
 struct SphereCallback : btCollisionWorld::ContactResultCallback {
@@ -1125,7 +1114,7 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const Ray& ray, float maxDistanc
   if (reach == 0) return std::nullopt;
   const btVector3 from = ToBt(ray.origin);
   const btVector3 to = ToBt(ray.origin + dir * reach);
-  RayCallback cb(from, to, mask, hitTriggers, ray.origin);
+  RayCallback cb(from, to, mask, hitTriggers);
   m.world.rayTest(from, to, cb);
   if (!cb.hasHit()) return std::nullopt;
   const auto* r = static_cast<const ColliderRec*>(cb.m_collisionObject->getUserPointer());

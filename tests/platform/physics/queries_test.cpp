@@ -67,9 +67,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Raycasts, DoesNotHitTheColliderItStartsIn) {
-  auto hit = Cast({0, 0, 5}, kInf);
-  ASSERT_TRUE(hit);
-  EXPECT_EQ(hit->object()->name, "Mid");
+  // A gun looking out of its own body: box, sphere and capsule alike.
+  Sphere(Object("Ball", {0, 0, 20}), 1.0f);
+  Object("Pill", {0, 0, 25})->AddComponent<CapsuleCollider>(0.5f, 3.0f)->object().SetRotation(math::Euler(90, 0, 0));
+  EXPECT_EQ(Cast({0, 0, 5}, kInf)->object()->name, "Mid");
+  EXPECT_EQ(Cast({0, 0, 20.5f}, kInf)->object()->name, "Pill");
+  auto out = Cast({0, 0, 25.8f}, kInf);
+  EXPECT_FALSE(out) << out->object()->name;
 }
 
 TEST_F(Raycasts, TriggersUnlessAskedNotTo) {

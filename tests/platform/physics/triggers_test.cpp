@@ -195,6 +195,9 @@ TEST_F(Triggers, ChildColliderOfABodyReportsToTheBodyObjectToo) {
   EXPECT_THAT(carLog->Names(), ElementsAre("enter:Zone", "stay:Zone"));
   EXPECT_EQ(zoneLog->Count("enter"), 1);
   EXPECT_EQ(zoneLog->calls.front(), "enter:Bumper@1");
+  // The bumper goes, the car stays: the car hears the bumper leave.
+  bumper->SetActive(false);
+  EXPECT_THAT(carLog->Names(), ElementsAre("enter:Zone", "stay:Zone", "exit:Zone"));
 }
 
 }  // namespace
