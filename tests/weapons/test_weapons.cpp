@@ -93,6 +93,7 @@ struct DamageCase {
   int enemyBullet;
   int missile;
 };
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
 
 class PoolDamageTest : public weaponstest::BattleWorld, public ::testing::WithParamInterface<DamageCase> {};
 
@@ -131,6 +132,7 @@ struct HitCase {
   bool tankRing;
   bool countsGatling;
 };
+void PrintTo(const HitCase& c, std::ostream* os) { *os << c.name; }
 
 class BulletHitTest : public weaponstest::BattleWorld, public ::testing::WithParamInterface<HitCase> {};
 

@@ -2,7 +2,9 @@
 // the projectile pool, and probes that record the hits they take.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/physics/physics.h"
@@ -16,6 +18,16 @@
 #include "weapons/WeaponsPool.h"
 
 namespace weaponstest {
+
+// Runs a piece of a test inside a frame tick, where the game's own calls happen (a destroyed object
+// then lives to the end of the frame, as it does in a battle).
+class DuringFrame : public engine::Component {
+ public:
+  std::function<void()> body;
+  void Update() override {
+    if (body) std::exchange(body, nullptr)();
+  }
+};
 
 // Something damageable that only counts.
 class Probe : public ironrace::Damagable {
@@ -86,6 +98,14 @@ class BattleWorld : public testsupport::EngineTest {
   static void Launch(ironrace::Bullet* b, engine::Vec3 from, engine::Vec3 toward) {
     b->object().SetPositionAndRotation(from, engine::math::LookRotation(toward - from));
     b->Fire(1);
+  }
+
+  // Runs `body` in the frame tick of the next frame.
+  void InFrame(std::function<void()> body) {
+    auto* obj = engine().CreateObject("DuringFrame");
+    obj->AddComponent<DuringFrame>()->body = std::move(body);
+    Step();
+    engine().Destroy(obj);
   }
 
   // Steps frames until `done` holds or `seconds` have passed; whether it held.

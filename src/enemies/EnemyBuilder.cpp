@@ -1,0 +1,283 @@
+#include "enemies/EnemyBuilder.h"
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "enemies/DestructableObject.h"
+#include "enemies/DroneEnemy.h"
+#include "enemies/BuildingSensor.h"
+#include "enemies/MachineGunEnemy.h"
+#include "enemies/TowerEnemy.h"
+#include "platform/audio/audio_source.h"
+#include "platform/physics/physics.h"
+#include "platform/render/particles.h"
+#include "platform/render/renderer.h"
+#include "platform/core/log.h"
+#include "profile/JsonRead.h"
+#include "weapons/Layers.h"
+
+// The recoil, the gun sounds and the drone building are other subsystems' components; the builder puts
+// them on the enemies when they are part of the build.
+#if __has_include("effects/RepoundEffect.h")
+#include "effects/RepoundEffect.h"
+#define IRONRACE_HAS_RECOIL 1
+#endif
+#if __has_include("audio/RandomClip.h")
+#include "audio/RandomClip.h"
+#define IRONRACE_HAS_RANDOM_CLIP 1
+#endif
+#if __has_include("powerups/DroneBuilding.h")
+#include "powerups/DroneBuilding.h"
+#define IRONRACE_HAS_DRONE_BUILDING 1
+#endif
+
+namespace ironrace {
+
+std::optional<EnemyKind> ParseEnemyKind(std::string_view name) {
+  for (EnemyKind k : {EnemyKind::MachineGun, EnemyKind::Tower, EnemyKind::DroneBuilding, EnemyKind::Scenery})
+    if (ToString(k) == name) return k;
+  return std::nullopt;
+}
+
+std::string_view ToString(EnemyKind kind) {
+  switch (kind) {
+    case EnemyKind::MachineGun: return "MachineGun";
+    case EnemyKind::Tower: return "Tower";
+    case EnemyKind::DroneBuilding: return "DroneBuilding";
+    case EnemyKind::Scenery: return "Scenery";
+  }
+  return "MachineGun";
+}
+
+void from_json(const nlohmann::json& j, EnemyTuning& t) {
+  json_read::RequireObject(j, "EnemyTuning");
+  using json_read::Field;
+  Field(j, "MachineGunHealth", t.MachineGunHealth);
+  Field(j, "MachineGunEnergy", t.MachineGunEnergy);
+  Field(j, "MachineGunRange", t.MachineGunRange);
+  Field(j, "MachineGunFireRate", t.MachineGunFireRate);
+  Field(j, "TowerHealth", t.TowerHealth);
+  Field(j, "TowerEnergy", t.TowerEnergy);
+  Field(j, "TowerRange", t.TowerRange);
+  Field(j, "TowerFireRate", t.TowerFireRate);
+  Field(j, "TowerHeads", t.TowerHeads);
+  Field(j, "TowerHeadPitch", t.TowerHeadPitch);
+  Field(j, "BuildingHealth", t.BuildingHealth);
+  Field(j, "BuildingEnergy", t.BuildingEnergy);
+  Field(j, "BuildingRespawnTime", t.BuildingRespawnTime);
+  Field(j, "BuildingSensorRadius", t.BuildingSensorRadius);
+  Field(j, "DroneSpeed", t.DroneSpeed);
+  Field(j, "DroneRotationSpeed", t.DroneRotationSpeed);
+  Field(j, "DroneDamage", t.DroneDamage);
+  Field(j, "SceneryHealth", t.SceneryHealth);
+}
+
+void from_json(const nlohmann::json& j, EnemyPlacement& p) {
+  json_read::RequireObject(j, "EnemyPlacement");
+  if (auto it = j.find("kind"); it != j.end()) {
+    const auto name = it->get<std::string>();
+    const auto kind = ParseEnemyKind(name);
+    if (!kind) throw nlohmann::json::other_error::create(501, "unknown enemy kind \"" + name + "\"", &j);
+    p.kind = *kind;
+  }
+  if (auto it = j.find("position"); it != j.end()) {
+    const auto xyz = it->get<std::vector<float>>();
+    if (xyz.size() != 3) throw nlohmann::json::other_error::create(501, "an enemy position needs [x, y, z]", &j);
+    p.position = {xyz[0], xyz[1], xyz[2]};
+  }
+  json_read::Field(j, "yaw", p.yaw);
+}
+
+namespace {
+
+using engine::Color;
+using engine::PrimitiveType;
+using engine::SceneObject;
+using engine::Vec3;
+
+SceneObject* Part(SceneObject& parent, const char* name, Vec3 localPosition) {
+  SceneObject* o = parent.engine().CreateObject(name, &parent);
+  o->SetLocalPosition(localPosition);
+  return o;
+}
+
+// A visible shape: its own object so the shape's scale never reaches the parts under its parent.
+engine::MeshRenderer* Shape(SceneObject& parent, const char* name, PrimitiveType shape, Vec3 localPosition,
+                            Vec3 scale, Color color) {
+  SceneObject* o = Part(parent, name, localPosition);
+  o->SetLocalScale(scale);
+  auto* r = o->AddComponent<engine::MeshRenderer>(shape);
+  r->material().color = color;
+  return r;
+}
+
+engine::ParticleSystem* Burst(SceneObject& parent, const char* name, Vec3 localPosition, int count, float size) {
+  SceneObject* o = Part(parent, name, localPosition);
+  auto* ps = o->AddComponent<engine::ParticleSystem>();
+  ps->loop = false;
+  ps->duration = 0.6f;
+  ps->emissionRate = 0;
+  ps->bursts = {{0.0f, count}};
+  ps->startLifetime = 0.8f;
+  ps->startSpeed = 6;
+  ps->spreadAngle = 80;
+  ps->startSize = size;
+  ps->startColor = Color(1, 0.55f, 0.15f);
+  return ps;
+}
+
+// The body every enemy shares: layer, tag and a solid box the player's shots and the AI's sight meet.
+void EnemyBody(SceneObject& root, Vec3 size) {
+  root.layer = layers::Enemy;
+  root.tag = "Enemy";
+  auto* box = root.AddComponent<engine::BoxCollider>(size);
+  box->center = Vec3(0, size.y * 0.5f, 0);
+}
+
+const Color kGunGrey{0.35f, 0.37f, 0.4f};
+const Color kDark{0.15f, 0.15f, 0.17f};
+
+}  // namespace
+
+MachineGunEnemy* BuildMachineGun(SceneObject& root, const EnemyTuning& t) {
+  EnemyBody(root, {1.6f, 1.8f, 1.6f});
+  Shape(root, "Base", PrimitiveType::Cylinder, {0, 0.35f, 0}, {1.5f, 0.35f, 1.5f}, kGunGrey);
+  SceneObject* upper = Part(root, "UpperBody", {0, 1.3f, 0});
+  Shape(*upper, "Turret", PrimitiveType::Cube, {0, 0, 0}, {1.0f, 0.6f, 1.0f}, kGunGrey);
+  std::vector<SceneObject*> heads;
+  std::vector<RepoundEffect*> recoils;
+  std::vector<RandomClip*> sounds;
+  for (int i = 0; i < 2; ++i) {
+    const float x = i == 0 ? -0.25f : 0.25f;
+    const std::string n = std::to_string(i);
+    SceneObject* barrel = Part(*upper, ("Barrel" + n).c_str(), {x, 0, 0.6f});
+    Shape(*barrel, "Shape", PrimitiveType::Cylinder, {0, 0, 0}, {0.15f, 0.4f, 0.15f}, kDark)
+        ->object()
+        .SetLocalRotation(engine::math::Euler(90, 0, 0));
+    [[maybe_unused]] engine::ParticleSystem* flash = Burst(*barrel, "Flash", {0, 0, 0.5f}, 4, 0.3f);
+#ifdef IRONRACE_HAS_RECOIL
+    auto* recoil = barrel->AddComponent<RepoundEffect>();
+    recoil->particles.push_back(flash);
+    recoils.push_back(recoil);
+#endif
+    heads.push_back(Part(*upper, ("Head" + n).c_str(), {x, 0, 1.1f}));
+    SceneObject* sound = Part(*upper, ("GunSound" + n).c_str(), {x, 0, 0.6f});
+    sound->AddComponent<engine::AudioSource>()->spatialBlend = 1;
+#ifdef IRONRACE_HAS_RANDOM_CLIP
+    sounds.push_back(sound->AddComponent<RandomClip>());
+#endif
+  }
+  auto* gun = root.AddComponent<MachineGunEnemy>();
+  gun->Health = t.MachineGunHealth;
+  gun->Energy = t.MachineGunEnergy;
+  gun->attackDistance = t.MachineGunRange;
+  gun->fireRate = t.MachineGunFireRate;
+  gun->UpperBody = upper;
+  gun->Heads = std::move(heads);
+  gun->muzzles = std::move(recoils);
+  gun->GunSound = std::move(sounds);
+  return gun;
+}
+
+TowerEnemy* BuildTower(SceneObject& root, const EnemyTuning& t) {
+  EnemyBody(root, {2.0f, 4.0f, 2.0f});
+  Shape(root, "Base", PrimitiveType::Cube, {0, 1.8f, 0}, {1.8f, 3.6f, 1.8f}, kGunGrey);
+  SceneObject* upper = Part(root, "UpperBody", {0, 4.0f, 0});
+  SceneObject* launcher = Part(*upper, "Launcher", {0, 0, 0});
+  Shape(*launcher, "Shape", PrimitiveType::Cube, {0, 0, 0}, {1.6f, 0.8f, 1.4f}, kDark);
+#ifdef IRONRACE_HAS_RECOIL
+  auto* recoil = launcher->AddComponent<RepoundEffect>();
+#endif
+  std::vector<SceneObject*> heads;
+  const int n = t.TowerHeads < 0 ? 0 : t.TowerHeads;
+  for (int i = 0; i < n; ++i) {
+    const float x = n == 1 ? 0.0f : -0.5f + static_cast<float>(i) / static_cast<float>(n - 1);
+    SceneObject* head = Part(*upper, ("Head" + std::to_string(i)).c_str(), {x, 0.2f, 0.9f});
+    head->SetLocalRotation(engine::math::Euler(-t.TowerHeadPitch, 0, 0));
+    heads.push_back(head);
+  }
+  auto* tower = root.AddComponent<TowerEnemy>();
+  tower->Health = t.TowerHealth;
+  tower->Energy = t.TowerEnergy;
+  tower->attackDistance = t.TowerRange;
+  tower->fireRate = t.TowerFireRate;
+  tower->UpperBody = upper;
+  tower->Heads = std::move(heads);
+#ifdef IRONRACE_HAS_RECOIL
+  tower->Effect = recoil;
+#endif
+  return tower;
+}
+
+engine::Template MakeDroneTemplate(const EnemyTuning& t) {
+  return {"Drone", [t](SceneObject& root) {
+            root.layer = layers::Enemy;
+            root.tag = "Enemy";
+            auto* trigger = root.AddComponent<engine::SphereCollider>(0.8f);
+            trigger->isTrigger = true;
+            trigger->center = Vec3(0, 1.0f, 0);
+            Shape(root, "Body", PrimitiveType::Sphere, {0, 1.0f, 0}, {0.9f, 0.5f, 1.1f}, Color(0.6f, 0.1f, 0.1f));
+            engine::ParticleSystem* blast = Burst(root, "Explosion", {0, 1.0f, 0}, 30, 1.0f);
+            auto* drone = root.AddComponent<DroneEnemy>();
+            drone->speed = t.DroneSpeed;
+            drone->rotationSpeed = t.DroneRotationSpeed;
+            drone->StartDamage = t.DroneDamage;
+            drone->explosion = blast;
+          }};
+}
+
+DroneBuilding* BuildDroneBuilding(SceneObject& root, const EnemyTuning& t) {
+  EnemyBody(root, {6.0f, 5.0f, 6.0f});
+  Shape(root, "Base", PrimitiveType::Cube, {0, 2.5f, 0}, {6.0f, 5.0f, 6.0f}, Color(0.45f, 0.42f, 0.38f));
+  SceneObject* door = Part(root, "Door", {0, 2.0f, 3.05f});
+  Shape(*door, "Shape", PrimitiveType::Cube, {0, -1.0f, 0}, {2.0f, 2.0f, 0.1f}, kDark);
+  SceneObject* sensor = Part(root, "Sensor", {0, 0, 0});
+  sensor->layer = layers::Trigger;
+  auto* zone = sensor->AddComponent<engine::SphereCollider>(t.BuildingSensorRadius);
+  zone->isTrigger = true;
+  sensor->AddComponent<BuildingSensor>();
+#ifdef IRONRACE_HAS_DRONE_BUILDING
+  auto* building = root.AddComponent<DroneBuilding>();
+  building->Health = t.BuildingHealth;
+  building->Energy = t.BuildingEnergy;
+  building->RespawnTime = t.BuildingRespawnTime;
+  building->Door = door;
+  building->Drone = MakeDroneTemplate(t);
+  return building;
+#else
+  engine::log::Error("BuildDroneBuilding: this build has no drone building; only its shell stands");
+  return nullptr;
+#endif
+}
+
+DestructableObject* BuildScenery(SceneObject& root, const EnemyTuning& t) {
+  root.layer = layers::Default;
+  auto* box = root.AddComponent<engine::BoxCollider>(Vec3(1.2f));
+  box->center = Vec3(0, 0.6f, 0);
+  Shape(root, "Crate", PrimitiveType::Cube, {0, 0.6f, 0}, Vec3(1.2f), Color(0.55f, 0.4f, 0.25f));
+  auto* scenery = root.AddComponent<DestructableObject>();
+  scenery->Health = t.SceneryHealth;
+  scenery->EffectParams.Numbers = 8;
+  scenery->EffectParams.MinSize = 0.2f;
+  scenery->EffectParams.MaxSize = 0.5f;
+  scenery->EffectParams.MinLifeTime = 1.5f;
+  scenery->EffectParams.MaxLifeTime = 3.0f;
+  scenery->EffectParams.Colors = {Color(0.55f, 0.4f, 0.25f), Color(0.4f, 0.3f, 0.2f)};
+  return scenery;
+}
+
+SceneObject* BuildEnemy(SceneObject& parent, const EnemyPlacement& p, const EnemyTuning& t) {
+  SceneObject* root = parent.engine().CreateObject(std::string(ToString(p.kind)), &parent);
+  root->SetPosition(p.position);
+  root->SetRotation(engine::math::Euler(0, p.yaw, 0));
+  switch (p.kind) {
+    case EnemyKind::MachineGun: BuildMachineGun(*root, t); break;
+    case EnemyKind::Tower: BuildTower(*root, t); break;
+    case EnemyKind::DroneBuilding: BuildDroneBuilding(*root, t); break;
+    case EnemyKind::Scenery: BuildScenery(*root, t); break;
+  }
+  return root;
+}
+
+}  // namespace ironrace
