@@ -10,14 +10,15 @@
 #include "hud/UIManager.h"
 #include "platform/physics/physics.h"
 #include "platform/render/renderer.h"
+#include "powerups/ProtonMissle.h"
 #include "profile/GameManager.h"
 #include "tanks/CameraFollow.h"
 #include "tanks/TankFx.h"
 #include "tanks/TrajectoryArc.h"
 #include "weapons/WeaponsPool.h"
 
-// The recoil, the dissolve and the charged shell are other subsystems' components; the tank drives them
-// when they are part of the build, and keeps its own timing either way.
+// The recoil and the dissolve are looks of the effects subsystem; the tank plays them when they are part
+// of the build and keeps its own timing either way.
 #if __has_include("effects/RepoundEffect.h")
 #include "effects/RepoundEffect.h"
 #define IRONRACE_HAS_RECOIL 1
@@ -25,10 +26,6 @@
 #if __has_include("effects/DisolveEffect.h")
 #include "effects/DisolveEffect.h"
 #define IRONRACE_HAS_DISSOLVE 1
-#endif
-#if __has_include("powerups/ProtonMissle.h")
-#include "powerups/ProtonMissle.h"
-#define IRONRACE_HAS_PROTON 1
 #endif
 
 namespace ironrace {
@@ -232,12 +229,7 @@ void PlayerTank::FireMissle(float scale) {
   const float yaw = from->eulerAngles().y;
   engine::SceneObject* shell =
       engine().Instantiate(pool->ProtonTemplate, from->position(), engine::math::Euler(0, yaw, 0));
-#ifdef IRONRACE_HAS_PROTON
   if (auto* p = shell ? shell->GetComponent<ProtonMissle>() : nullptr) p->Fire(level, chargedAttackSpeed, scale);
-#else
-  (void)shell;
-  (void)scale;
-#endif
 }
 
 // --- speed ---
