@@ -45,7 +45,7 @@ struct EnemyTuning {
   float TowerRange = 50;
   float TowerFireRate = 2.5f;   // a volley of one missile per head
   int TowerHeads = 2;
-  float TowerHeadPitch = 12;    // degrees the launch heads point above the turret's aim: the arc's lift
+  float TowerHeadPitch = 4;     // degrees the launch heads point above the turret's aim, against the drop
 
   float BuildingHealth = 300;
   int BuildingEnergy = 30;

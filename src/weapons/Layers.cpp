@@ -3,26 +3,30 @@
 namespace ironrace::layers {
 
 void NameBattleLayers() {
-  engine::layers::SetLayerName(EnemyProjectile, "EnemyProjectile");
+  engine::layers::SetLayerName(EnemyBullet, "EnemyBullet");
   engine::layers::SetLayerName(PlayerTank, "PlayerTank");
   engine::layers::SetLayerName(Enemy, "Enemy");
   engine::layers::SetLayerName(Ground, "PointerCollider");
   engine::layers::SetLayerName(Effects, "Effects");
   engine::layers::SetLayerName(Trigger, "Trigger");
+  engine::layers::SetLayerName(EnemyMissile, "EnemyMissile");
   engine::layers::SetLayerName(Opponent, "Opponent");
   engine::layers::SetLayerName(Projectile, "Projectile");
 }
 
 void ConfigureBattlePhysics(engine::PhysicsWorld& world) {
   NameBattleLayers();
-  for (int shot : {EnemyProjectile, Projectile}) {
+  constexpr int kShots[] = {EnemyBullet, EnemyMissile, Projectile};
+  for (int shot : kShots) {
     world.SetLayerCollision(shot, Trigger, false);
     world.SetLayerCollision(shot, Effects, false);
-    world.SetLayerCollision(shot, EnemyProjectile, false);
-    world.SetLayerCollision(shot, Projectile, false);
+    for (int other : kShots) world.SetLayerCollision(shot, other, false);
   }
-  world.SetLayerCollision(EnemyProjectile, Enemy, false);
-  world.SetLayerCollision(EnemyProjectile, Opponent, false);
+  for (int enemyShot : {EnemyBullet, EnemyMissile}) {
+    world.SetLayerCollision(enemyShot, Enemy, false);
+    world.SetLayerCollision(enemyShot, Opponent, false);
+  }
+  world.SetLayerCollision(EnemyBullet, Ground, false);
   world.SetLayerCollision(Projectile, PlayerTank, false);
   for (int layer = 0; layer < 32; ++layer)
     if (layer != Default && layer != Ground) world.SetLayerCollision(Effects, layer, false);

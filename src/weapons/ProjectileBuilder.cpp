@@ -77,13 +77,13 @@ engine::Template MakeTankBulletTemplate(const ProjectileTuning& t) {
 }
 
 engine::Template MakeEnemyBulletTemplate(const ProjectileTuning& t) {
-  return MakeBulletTemplate("EnemyBullet", layers::EnemyProjectile, BulletType::EnemyBullet, t.EnemyBulletForce,
+  return MakeBulletTemplate("EnemyBullet", layers::EnemyBullet, BulletType::EnemyBullet, t.EnemyBulletForce,
                             t, engine::Color(1, 0.3f, 0.2f));
 }
 
 engine::Template MakeMissileTemplate(const ProjectileTuning& t) {
   return {"EnemyMissile", [=](engine::SceneObject& root) {
-            AddBody(root, layers::EnemyProjectile, t.MissileMass, t.MissileGravity, t.MissileRadius);
+            AddBody(root, layers::EnemyMissile, t.MissileMass, t.MissileGravity, t.MissileRadius);
             engine::SceneObject* body = root.engine().CreateObject("Body", &root);
             body->AddComponent<engine::MeshRenderer>(engine::PrimitiveType::Capsule)->material().color =
                 engine::Color(0.5f, 0.5f, 0.55f);

@@ -18,7 +18,7 @@ class WeaponsPool;
 struct ProjectileTuning {
   float TankBulletForce = 4000;   // the player's bullets: 80 units per second at mass 1
   float EnemyBulletForce = 2500;  // the enemies' bullets: 50 units per second at mass 1
-  float MissileForce = 1250;      // the towers' missiles: 25 units per second at mass 1
+  float MissileForce = 2500;      // the towers' missiles: 50 units per second at mass 1
   float BulletMass = 1;
   float MissileMass = 1;
   float BulletRadius = 0.2f;

@@ -385,3 +385,38 @@ TEST_F(DroneTest, ADroneTurnsFirstThenFliesIntoTheTankAndExplodesWithoutCounting
 }
 
 }  // namespace
+
+namespace {
+
+// The guns' shots must land on a tank anywhere in their range: bullets fly low over the ground at the
+// tank's foot, missiles arc and drop.
+struct RangeCase {
+  const char* name;
+  EnemyKind kind;
+  float distance;
+};
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.name; }
+
+class GunRangeTest : public EnemyWorld, public ::testing::WithParamInterface<RangeCase> {};
+
+TEST_P(GunRangeTest, ShotsReachAStandingTankAnywhereInRange) {
+  const RangeCase& c = GetParam();
+  Session();
+  Pool();
+  MakeTank({0, 0, c.distance});
+  Manager({{c.kind, {0, 0, 0}, 0}});
+  const float health = tank_->Health;
+  StepSeconds(6.0f);
+  EXPECT_LT(tank_->Health, health);
+}
+
+INSTANTIATE_TEST_SUITE_P(Distances, GunRangeTest,
+                         ::testing::Values(RangeCase{"MachineGunNear", EnemyKind::MachineGun, 8},
+                                           RangeCase{"MachineGunMid", EnemyKind::MachineGun, 30},
+                                           RangeCase{"MachineGunFar", EnemyKind::MachineGun, 48},
+                                           RangeCase{"TowerNear", EnemyKind::Tower, 8},
+                                           RangeCase{"TowerMid", EnemyKind::Tower, 25},
+                                           RangeCase{"TowerFar", EnemyKind::Tower, 45}),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
