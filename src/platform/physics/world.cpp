@@ -14,8 +14,10 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -53,6 +55,10 @@ uint64_t PairKey(uint32_t a, uint32_t b) {
   return (uint64_t(a) << 32) | b;
 }
 
+// Bit-wise: a field left at NaN is "unchanged", not "changed" at every look.
+bool Same(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+bool Same(const Vec3& a, const Vec3& b) { return Same(a.x, b.x) && Same(a.y, b.y) && Same(a.z, b.z); }
+
 // Raw fields of a collider; a change means its Bullet shape must be rebuilt.
 struct ColliderFields {
   ColliderShape kind = ColliderShape::Box;
@@ -62,7 +68,11 @@ struct ColliderFields {
   bool trigger = false;
   uint64_t meshRevision = 0;
   std::size_t vertexCount = 0, indexCount = 0;
-  bool operator==(const ColliderFields&) const = default;
+  bool operator==(const ColliderFields& o) const {
+    return kind == o.kind && Same(size, o.size) && Same(radius, o.radius) && Same(height, o.height) &&
+           Same(center, o.center) && trigger == o.trigger && meshRevision == o.meshRevision &&
+           vertexCount == o.vertexCount && indexCount == o.indexCount;
+  }
 };
 
 ColliderFields ReadFields(const Collider& c) {
@@ -91,7 +101,6 @@ ColliderFields ReadFields(const Collider& c) {
 struct BodyFields {
   float mass = 1;
   bool gravity = true, kinematic = false;
-  bool operator==(const BodyFields&) const = default;
 };
 
 enum class Call : uint8_t { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter };
@@ -135,6 +144,7 @@ struct BodyRec {
   bool inWorld = false;
   BodyFields fields;
   float usedMass = 1;
+  std::optional<float> refusedMass;  // the bad mass last reported, so a rebuild does not repeat it
   std::unique_ptr<btRigidBody> body;
   ColliderRec* primary = nullptr;
   Vec3 primaryOffset{0};
@@ -211,7 +221,7 @@ struct PhysicsWorld::Impl {
     for (auto& s : slots)
       if (s.rec) {
         if (s.rec->c) s.rec->c->impl_ = nullptr;
-        if (s.rec->inWorld && s.rec->own) world.removeCollisionObject(s.rec->own.get());
+        if (s.rec->inWorld && s.rec->own && s.rec->co == s.rec->own.get()) world.removeCollisionObject(s.rec->own.get());
       }
     for (auto& [o, rec] : objects)
       if (rec->body) {
@@ -443,7 +453,9 @@ struct PhysicsWorld::Impl {
     b->fields = {rb.mass, rb.useGravity, rb.isKinematic};
     if (std::isfinite(rb.mass) && rb.mass > 0) {
       b->usedMass = rb.mass;
-    } else {
+      b->refusedMass.reset();
+    } else if (!b->refusedMass || !Same(*b->refusedMass, rb.mass)) {
+      b->refusedMass = rb.mass;
       log::Error("RigidBody on '" + rb.object().name + "': mass must be positive, got " + std::to_string(rb.mass) +
                  "; " + std::to_string(b->usedMass) + " is used");
     }
@@ -520,6 +532,10 @@ struct PhysicsWorld::Impl {
     r->fields = fields;
     r->geom = geom;
     r->haveShape = true;
+    if (!Finite(fields.size) || !std::isfinite(fields.radius) || !std::isfinite(fields.height) ||
+        !Finite(fields.center))
+      log::Error("Collider on '" + r->c->object().name + "': its size or centre is not a finite number; the "
+                 "smallest shape at the object's origin is used");
     r->shape.reset();
     r->meshArray.reset();
     switch (geom.kind) {
@@ -629,7 +645,7 @@ struct PhysicsWorld::Impl {
       if (!rebuild && o->body && o->body->inWorld) {
         BodyRec* b = o->body;
         const BodyFields now{b->rb->mass, b->rb->useGravity, b->rb->isKinematic};
-        if (now.mass != b->fields.mass || now.kinematic != b->fields.kinematic) {
+        if (!Same(now.mass, b->fields.mass) || now.kinematic != b->fields.kinematic) {
           rebuild = true;
         } else if (now.gravity != b->fields.gravity) {
           b->fields.gravity = now.gravity;

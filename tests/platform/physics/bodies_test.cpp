@@ -143,6 +143,11 @@ TEST_F(Bodies, BadValuesAreRefusedWithAnError) {
   PhysicsSteps(1);
   EXPECT_NEAR(rb->velocity().x, 1.0f, 1e-5f);
   EXPECT_NEAR(rb->velocity().y, 0.0f, 1e-5f);
+  // A shape size that is not a number is reported once, not at every step.
+  rb->object().GetComponent<SphereCollider>()->radius = std::nanf("");
+  PhysicsSteps(3);
+  EXPECT_EQ(log_.Count("not a finite number"), 1);
+  EXPECT_EQ(log_.Count("mass must be positive"), 1);
 }
 
 // Colliders kept far above the scene: pooled projectiles wait at (0, 100000, 0).
