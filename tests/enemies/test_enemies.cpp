@@ -1,6 +1,8 @@
 // The roadside enemies and their manager, in a real physics world with the player's tank.
 #include <algorithm>
 
+#include "effects/EffectManager.h"
+#include "enemies/DestructableObject.h"
 #include "enemies/DroneEnemy.h"
 #include "enemies/EnemiesManager.h"
 #include "enemies/EnemyBuilder.h"
@@ -328,6 +330,37 @@ INSTANTIATE_TEST_SUITE_P(Kinds, GunDeathTest,
                          ::testing::Values(DeathCase{"MachineGun", EnemyKind::MachineGun, 1, 0},
                                            DeathCase{"Tower", EnemyKind::Tower, 0, 1}),
                          [](const auto& info) { return info.param.name; });
+
+TEST_F(EnemyWorld, SceneryBreaksOnceIntoACubeBurstWhenItsHealthRunsOut) {
+  auto* fxObj = engine().CreateObject("Effects");
+  auto* cubesObj = engine().CreateObject("Cubes", fxObj);
+  for (int i = 0; i < 20; ++i) {
+    auto* c = engine().CreateObject("Cube", cubesObj);
+    c->layer = ironrace::layers::Effects;
+    c->AddComponent<engine::BoxCollider>(Vec3(0.3f));
+    c->AddComponent<engine::RigidBody>();
+    c->SetActive(false);
+  }
+  auto* cubes = cubesObj->AddComponent<ironrace::CubeParticles>();
+  fxObj->AddComponent<ironrace::EffectManager>()->cube = cubes;
+  auto* crateObj = engine().CreateObject("Crate");
+  auto* crate = ironrace::BuildScenery(*crateObj);
+  engine::Ref<engine::SceneObject> crateRef(crateObj);
+  const int pieces = crate->EffectParams.Numbers;
+  ASSERT_GT(pieces, 0);
+  Step();
+
+  InFrame([&] {
+    crate->TakeHit(40);
+    EXPECT_TRUE(crateRef);
+    crate->TakeHit(40);
+    crate->TakeHit(40);  // at or below 0: every further hit calls Die again
+  });
+  EXPECT_FALSE(crateRef);
+  const auto burst = std::count_if(cubes->cubes.begin(), cubes->cubes.end(),
+                                   [](auto* c) { return c->activeSelf(); });
+  EXPECT_EQ(burst, pieces);
+}
 
 // --- drones ---
 
