@@ -8,6 +8,7 @@
 #include "enemies/EnemyBuilder.h"
 #include "enemies/MachineGunEnemy.h"
 #include "enemies/TowerEnemy.h"
+#include "powerups/DroneBuilding.h"
 #include "tanks/PlayerTank.h"
 #include "weapons/weapons_fixture.h"
 
@@ -80,10 +81,8 @@ TEST_P(EnemyHealthTest, PlacedEnemiesTakeTheirHealthFromTheArenaMultiplier) {
   MakeTank({0, 0, -100});
   std::vector<EnemyPlacement> placements{Gun({0, 0, 0}), {EnemyKind::Tower, {10, 0, 0}, 0}};
   std::vector<float> expected{c.gun, c.tower};
-#if __has_include("powerups/DroneBuilding.h")
   placements.push_back({EnemyKind::DroneBuilding, {30, 0, 0}, 0});
   expected.push_back(c.building);
-#endif
   Manager(placements);
   ASSERT_EQ(manager_->enemies.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -361,6 +360,36 @@ TEST_F(EnemyWorld, SceneryBreaksOnceIntoACubeBurstWhenItsHealthRunsOut) {
                                    [](auto* c) { return c->activeSelf(); });
   EXPECT_EQ(burst, pieces);
 }
+
+struct SensorCase {
+  const char* name;
+  const char* intruder;  // tag of what stands in the sensor; the tank itself when "Tank"
+  bool releases;
+};
+void PrintTo(const SensorCase& c, std::ostream* os) { *os << c.name; }
+
+class BuildingSensorTest : public EnemyWorld, public ::testing::WithParamInterface<SensorCase> {};
+
+TEST_P(BuildingSensorTest, ATankOrDecoyInTheSensorCountsTheBuildingDownToADrone) {
+  const SensorCase& c = GetParam();
+  const bool tankInside = std::string(c.intruder) == "Tank";
+  MakeTank(tankInside ? Vec3(0, 0, 15) : Vec3(0, 0, -55));  // near enough to keep the building active
+  if (!tankInside) MakeProbe({0, 1, 15}, {2, 2, 2}, c.intruder);
+  Manager({{EnemyKind::DroneBuilding, {0, 0, 0}, 0}});
+  auto* building = EnemyAt<ironrace::DroneBuilding>(0);
+  ASSERT_NE(building, nullptr);
+
+  StepSeconds(2.5f);  // less than the building's 3 s of presence
+  EXPECT_EQ(building->dronesReleased, 0);
+  StepSeconds(2.0f);
+  EXPECT_EQ(building->dronesReleased, c.releases ? 1 : 0);
+  EXPECT_EQ(manager_->enemies.size(), c.releases ? 2u : 1u) << "a released drone joins the manager";
+}
+
+INSTANTIATE_TEST_SUITE_P(Intruders, BuildingSensorTest,
+                         ::testing::Values(SensorCase{"Tank", "Tank", true}, SensorCase{"Decoy", "Decoy", true},
+                                           SensorCase{"Other", "Untagged", false}),
+                         [](const auto& info) { return info.param.name; });
 
 // --- drones ---
 
