@@ -6,6 +6,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/main_loop.h"
+#include "scenes/BattleRunner.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Iron Race"};
@@ -15,7 +16,37 @@ int main(int argc, char** argv) {
   app.add_flag("--headless", headless, "Run without a window, at a fixed frame time");
   app.add_option("--frames", frames, "Frames to run headless before exiting")->check(CLI::Range(0, 100000000));
   app.add_option("--seed", seed, "Seed of the random source");
+  bool battle = false;
+  std::string mode = "training";
+  int route = 1;
+  app.add_flag("--battle", battle, "With --headless: play one battle with the built-in pilot and print its outcome");
+  app.add_option("--mode", mode, "Mode of the headless battle")->check(CLI::IsMember({"training", "fakemulti"}));
+  app.add_option("--route", route, "Route of the headless battle (0 is the tutorial route)")->check(CLI::Range(0, 1000));
   CLI11_PARSE(app, argc, argv);
+
+  if (battle) {
+    if (!headless) {
+      std::fprintf(stderr, "--battle needs --headless\n");
+      return 2;
+    }
+    engine::log::SetConsole(false);
+    engine::EngineConfig config;
+    config.seed = seed;
+    engine::Engine eng(config);
+    ironrace::BattleRunOptions options;
+    ironrace::ParseHeadlessMode(mode, options.mode);
+    options.route = route;
+    options.seed = seed;
+    ironrace::BattleRunner runner(eng, options);
+    std::string error;
+    if (!runner.Start(error)) {
+      std::fprintf(stderr, "ironrace: %s\n", error.c_str());
+      return 1;
+    }
+    const auto outcome = runner.Run();
+    std::printf("%s\n", outcome.ToJson(options).c_str());
+    return outcome.ended ? 0 : 3;
+  }
 
   engine::EngineConfig config;
   config.seed = seed;

@@ -116,7 +116,8 @@ TEST_P(DifficultyTest, DrawnByThePlayersLevel) {
   game->GameData.Level = 3;
   game->GameData.MinDifficulty = 0.6f;
   game->GameData.MaxDifficulty = 0.9f;
-  game->Me.Experience = static_cast<float>(ironrace::Player::GetExpAtLevel(c.playerLevel));
+  // A little over the level's threshold: the cube root of the threshold itself can land just below it.
+  game->Me.Experience = static_cast<float>(ironrace::Player::GetExpAtLevel(c.playerLevel) + 2);
   ASSERT_EQ(game->Me.GetLevel(), c.playerLevel);
   if (c.tutorial) game->SetTutorial(0);
   Build(GameModes::Training, battletest::StraightRoute());
@@ -136,6 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BattleTest, RandomDifficultyVariesAcrossBattles) {
+  game->GameMode = GameModes::Training;
   game->GameData.Level = 0;
   game->GameData.MinDifficulty = 0.2f;
   game->GameData.MaxDifficulty = 1.2f;

@@ -60,10 +60,11 @@ class HandshakeTest : public testsupport::EngineTest {
       if (auto* v = o->GetComponent<engine::NetworkView>()) out.push_back(v);
     return out;
   }
-  int CallsFrom(const Peer& p, const std::string& name) {
+  int CallsFrom(const Peer& p, const std::string& name) { return CallsFrom(p.room->LocalActor(), name); }
+  int CallsFrom(int actor, const std::string& name) {
     int n = 0;
     for (auto& c : hub.CallLog())
-      if (c.name == name && c.senderActor == p.room->LocalActor()) ++n;
+      if (c.name == name && c.senderActor == actor) ++n;
     return n;
   }
 
@@ -132,8 +133,9 @@ TEST_F(HandshakeTest, ArrivalOfTheOtherEndsTheBattleAsALossUnlessAlreadyEnded) {
   StepSeconds(9.0f);
   ASSERT_EQ(a.lm->currentState, GameState::Started);
 
+  const int actorA = a.room->LocalActor();
   a.lm->Finished(true);  // A's tank crossed the line first
-  EXPECT_EQ(CallsFrom(a, "OtherPlayerArrived"), 1);
+  EXPECT_EQ(CallsFrom(actorA, "OtherPlayerArrived"), 1);
   EXPECT_FALSE(a.room->InRoom()) << "a peer leaves the room when its battle ends";
   Step(2);
   EXPECT_EQ(b.lm->currentState, GameState::Ended);
