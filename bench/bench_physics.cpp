@@ -199,14 +199,16 @@ void BM_Queries(benchmark::State& state) {
   world.PhysicsStep(kDt);
   std::vector<Collider*> hits;
   hits.reserve(256);
-  const bool sphere = state.range(0) == 1;
+  const int kind = int(state.range(0));
   for (auto _ : state) {
-    if (sphere)
+    if (kind == 2)
+      world.SyncTransforms();
+    else if (kind == 1)
       benchmark::DoNotOptimize(world.OverlapSphere({0, 0, 0}, 10.0f, layers::kAll, hits));
     else
       benchmark::DoNotOptimize(world.Raycast(Ray{{-45, 0, 0.3f}, {1, 0, 0}}, 90.0f));
   }
-  state.SetLabel(sphere ? "OverlapSphere r=10" : "Raycast 90 m");
+  state.SetLabel(kind == 2 ? "sync with nothing moved" : kind == 1 ? "OverlapSphere r=10" : "Raycast 90 m");
 }
 
 }  // namespace
@@ -214,6 +216,6 @@ void BM_Queries(benchmark::State& state) {
 BENCHMARK(BM_BulletAloneStep)->Iterations(8)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OurWorldStep)->Iterations(8)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OurWorldStepWithParkedPool)->Iterations(8)->Repetitions(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Queries)->Arg(0)->Arg(1);
+BENCHMARK(BM_Queries)->Arg(0)->Arg(1)->Arg(2);
 
 BENCHMARK_MAIN();

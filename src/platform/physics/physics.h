@@ -59,8 +59,12 @@ inline uint32_t Bit(int layer) { return layer >= 0 && layer < 32 ? (1u << layer)
 
 enum class ColliderShape { Box, Sphere, Capsule, Mesh };
 
+// Derive colliders from the four shape classes below, never from Collider itself: the world reads a
+// collider's fields by its shape().
+
 // A collider's shape follows its object: position, rotation and (lossy) scale. Shape fields may be set
-// right after AddComponent; changes made later are picked up before the next step or query.
+// right after AddComponent. Later changes to fields (and to the object's layer) are picked up before
+// the next physics step; queries see new colliders and moved objects at once.
 class Collider : public Component {
  public:
   ~Collider() override;
@@ -121,8 +125,8 @@ class MeshCollider : public Collider {
   ColliderShape shape() const override { return ColliderShape::Mesh; }
   // A flat rectangle of the given size on the local x-z plane, centred on the origin.
   static void MakePlane(MeshCollider& m, float sizeX, float sizeZ);
-  // Call after changing vertices or indices of a mesh already in the world.
-  void MeshChanged() { ++mesh_revision_; }
+  // Call after changing vertices or indices of a mesh already in the world (it is rebuilt at once).
+  void MeshChanged();
   uint64_t meshRevision() const { return mesh_revision_; }
 
  private:
@@ -214,8 +218,8 @@ class PhysicsWorld : public EngineSystem {
   // As above into a caller's buffer, no allocation once it is large enough; returns the count.
   std::size_t OverlapSphere(const Vec3& center, float radius, uint32_t mask, std::vector<Collider*>& out);
 
-  // Hands pending colliders and the poses of objects moved by code to Bullet now. Queries and steps do
-  // this themselves.
+  // Hands new colliders and the poses of objects moved by code to Bullet now. Queries and steps do this
+  // themselves.
   void SyncTransforms();
   PhysicsStats stats() const;
 

@@ -98,6 +98,26 @@ ColliderFields ReadFields(const Collider& c) {
   return f;
 }
 
+// Whether a collider's fields differ from the ones its shape was built from (checked every sync, so no
+// copies and no virtual call: the kind of a collider never changes).
+bool FieldsChanged(const Collider& c, const ColliderFields& f) {
+  if (c.isTrigger != f.trigger || !Same(c.center, f.center)) return true;
+  switch (f.kind) {
+    case ColliderShape::Box: return !Same(static_cast<const BoxCollider&>(c).size, f.size);
+    case ColliderShape::Sphere: return !Same(static_cast<const SphereCollider&>(c).radius, f.radius);
+    case ColliderShape::Capsule: {
+      const auto& cap = static_cast<const CapsuleCollider&>(c);
+      return !Same(cap.radius, f.radius) || !Same(cap.height, f.height);
+    }
+    case ColliderShape::Mesh: {
+      const auto& m = static_cast<const MeshCollider&>(c);
+      return m.meshRevision() != f.meshRevision || m.vertices.size() != f.vertexCount ||
+             m.indices.size() != f.indexCount;
+    }
+  }
+  return true;
+}
+
 struct BodyFields {
   float mass = 1;
   bool gravity = true, kinematic = false;
@@ -632,17 +652,19 @@ struct PhysicsWorld::Impl {
   }
 
   // Notices what changed since the last sync, rebuilds what must be rebuilt and pushes moved poses.
-  void Sync() {
+  // Queries look at poses only (they run often, between steps); fields set on colliders and bodies, and
+  // layers, are looked at before each step.
+  void Sync(bool checkFields) {
     for (std::size_t i = 0; i < active.size(); ++i) {
       ObjRec* o = active[i];
       if (o->dirty) continue;
       SceneObject& obj = *o->obj;
-      bool rebuild = obj.layer != o->rawLayer || obj.parent() != o->parent;
-      for (std::size_t k = 0; !rebuild && k < o->colliders.size(); ++k) {
-        ColliderRec* r = o->colliders[k];
-        if (r->wanted && r->haveShape && !(ReadFields(*r->c) == r->fields)) rebuild = true;
+      bool rebuild = checkFields && obj.layer != o->rawLayer;
+      for (std::size_t k = 0; checkFields && !rebuild && k < o->colliders.size(); ++k) {
+        const ColliderRec* r = o->colliders[k];
+        rebuild = r->wanted && r->haveShape && FieldsChanged(*r->c, r->fields);
       }
-      if (!rebuild && o->body && o->body->inWorld) {
+      if (checkFields && !rebuild && o->body && o->body->inWorld) {
         BodyRec* b = o->body;
         const BodyFields now{b->rb->mass, b->rb->useGravity, b->rb->isKinematic};
         if (!Same(now.mass, b->fields.mass) || now.kinematic != b->fields.kinematic) {
@@ -654,7 +676,8 @@ struct PhysicsWorld::Impl {
         }
       }
       if (!rebuild && obj.poseVersion() != o->poseVersion) {
-        if (o->badPose || obj.lossyScale() != o->scale)
+        // A new parent or scale bumps the pose version too.
+        if (o->badPose || obj.parent() != o->parent || obj.lossyScale() != o->scale)
           rebuild = true;
         else
           PushPose(o);
@@ -1021,7 +1044,7 @@ bool PhysicsWorld::IsIgnored(const Collider* a, const Collider* b) const {
   return impl_->ignored.count(PairKey(ra->slot, rb->slot)) > 0;
 }
 
-void PhysicsWorld::SyncTransforms() { impl_->Sync(); }
+void PhysicsWorld::SyncTransforms() { impl_->Sync(false); }
 
 PhysicsStats PhysicsWorld::stats() const {
   const Impl& m = *impl_;
@@ -1037,7 +1060,7 @@ PhysicsStats PhysicsWorld::stats() const {
 
 void PhysicsWorld::PhysicsStep(float dt) {
   Impl& m = *impl_;
-  m.Sync();
+  m.Sync(true);
   if (!(dt > 0) || !std::isfinite(dt)) return;
   m.world.stepSimulation(dt, 0, dt);
   ++m.stepCount;
@@ -1113,7 +1136,7 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const Ray& ray, float maxDistanc
   if (!(len > 1e-6f)) return std::nullopt;
   const Vec3 dir = ray.direction / len;
   Impl& m = *impl_;
-  m.Sync();
+  m.Sync(false);
   if (m.world.getNumCollisionObjects() == 0) return std::nullopt;
   float reach = maxDistance;
   if (!std::isfinite(reach)) {
@@ -1151,7 +1174,7 @@ std::size_t PhysicsWorld::OverlapSphere(const Vec3& center, float radius, uint32
     return 0;
   }
   Impl& m = *impl_;
-  m.Sync();
+  m.Sync(false);
   m.queryShape.setUnscaledRadius(std::max(radius, physics_detail::kMinExtent));
   btTransform t;
   t.setIdentity();
@@ -1225,6 +1248,11 @@ void Collider::Bounds(Vec3& min, Vec3& max) const {
   const Geometry g = GeometryOf(*this, obj.lossyScale());
   const Vec3 origin = ShapeOrigin(g, obj.position(), obj.rotation());
   physics_detail::ShapeBounds(*this, g, origin, obj.rotation(), min, max);
+}
+
+void MeshCollider::MeshChanged() {
+  ++mesh_revision_;
+  if (PhysicsWorld::Impl* m = WorldOf(impl_)) m->MarkDirty(static_cast<ColliderRec*>(impl_)->obj);
 }
 
 // ---------------------------------------------------------------------- RigidBody
