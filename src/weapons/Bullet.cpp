@@ -7,12 +7,26 @@ namespace ironrace {
 void Bullet::Awake() { rb = object().GetComponent<engine::RigidBody>(); }
 
 void Bullet::Update() {
+  const float dt = engine::DeltaTime();
+  if (retireIn_ >= 0) {
+    retireIn_ -= dt;
+    if (retireIn_ <= 0) {
+      retireIn_ = -1;
+      Park();
+      return;
+    }
+  }
   if (!used) return;
-  deactivationTimer += engine::DeltaTime();
+  deactivationTimer += dt;
   if (deactivationTimer >= TimeToDeactivate) Deactivate();
 }
 
+void Bullet::RetireAfter(float seconds) {
+  if (retireIn_ < 0 || seconds < retireIn_) retireIn_ = seconds;
+}
+
 void Bullet::Deactivate() {
+  CancelRetire();
   used = false;
   object().SetActive(false);
 }
@@ -25,12 +39,11 @@ void Bullet::Fire(int lvl) {
 }
 
 void Bullet::Park() {
+  CancelRetire();
   object().SetPosition(kParkingPlace);
   used = false;
   if (rb) rb->SetVelocity(engine::Vec3(0));
   object().SetActive(false);
 }
-
-void Bullet::CancelRetire() { StopAllRoutines(); }
 
 }  // namespace ironrace

@@ -39,8 +39,14 @@ class Bullet : public engine::Component {
  protected:
   // Moves the projectile back to its parking place, still and unused.
   void Park();
-  // Stops retire routines of an earlier shot, so a relaunched projectile is not parked mid-flight.
-  void CancelRetire();
+  // After a hit: parks the projectile `seconds` from now. Several hits each start their own wait, and the
+  // first to end parks it (which ends the rest), so only the earliest is kept: no allocation per hit.
+  void RetireAfter(float seconds);
+  // Drops the wait of an earlier shot, so a relaunched projectile is not parked mid-flight.
+  void CancelRetire() { retireIn_ = -1; }
+
+ private:
+  float retireIn_ = -1;  // seconds until the pending retirement; negative when none
 };
 
 // Where parked projectiles wait, far above the scene.

@@ -7,6 +7,11 @@
 
 namespace ironrace {
 
+namespace {
+// Seconds a bullet flies on, invisible, after a hit before it is parked.
+constexpr float kRetireSeconds = 1.0f;
+}  // namespace
+
 void MachineBullet::Fire(int lvl) {
   Bullet::Fire(lvl);
   if (rb) {
@@ -19,16 +24,12 @@ void MachineBullet::Fire(int lvl) {
 void MachineBullet::OnTriggerEnter(engine::Collider& other) {
   if (Sparks) Sparks->Play();
   if (bullet) bullet->SetActive(false);
-  StartRoutine(Retire());
+  RetireAfter(kRetireSeconds);
   if (auto* target = other.object().GetComponentInParent<Damagable>()) {
     target->TakeHit(static_cast<float>(Damage));
     if (type == BulletType::TankBullet && GameManager::Instance) GameManager::Instance->Result.GatlingDamage += Damage;
   }
 }
 
-engine::Routine MachineBullet::Retire() {
-  co_await engine::WaitSeconds(1.0f);
-  Park();
-}
 
 }  // namespace ironrace

@@ -14,9 +14,6 @@ class MachineBullet : public Bullet {
   void Fire(int level) override;
   // Any trigger contact: sparks, hide, retire after 1 s; damage a Damagable it touched.
   void OnTriggerEnter(engine::Collider& other) override;
-
- private:
-  engine::Routine Retire();
 };
 
 }  // namespace ironrace

@@ -10,6 +10,8 @@ namespace ironrace {
 namespace {
 // The upward push that makes a tower's shot arc.
 const engine::Vec3 kLift{0.0f, 100.0f, 0.0f};
+// Seconds an exploded missile waits, hidden, before it is parked.
+constexpr float kRetireSeconds = 3.0f;
 }  // namespace
 
 void Missile::Fire(int lvl) {
@@ -26,7 +28,10 @@ void Missile::Fire(int lvl) {
 void Missile::OnTriggerEnter(engine::Collider& other) {
   if (!used) return;
   if (explosion) explosion->Play();
-  StartRoutine(Retire());
+  // Retire: the body hides and stops; it is parked 3 s later.
+  if (Bullet) Bullet->SetActive(false);
+  if (rb) rb->SetVelocity(engine::Vec3(0));
+  RetireAfter(kRetireSeconds);
   if (other.object().tag != "Tank") return;
   if (auto* tank = other.object().GetComponentInParent<Tank>()) {
     tank->DroneExplosion();
@@ -35,11 +40,5 @@ void Missile::OnTriggerEnter(engine::Collider& other) {
   }
 }
 
-engine::Routine Missile::Retire() {
-  if (Bullet) Bullet->SetActive(false);
-  if (rb) rb->SetVelocity(engine::Vec3(0));
-  co_await engine::WaitSeconds(3.0f);
-  Park();
-}
 
 }  // namespace ironrace

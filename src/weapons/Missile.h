@@ -19,9 +19,6 @@ class Missile : public Bullet {
   void Fire(int level) override;
   // Any trigger contact while used: explode, retire after 3 s; a "Tank" it touched is knocked and hit.
   void OnTriggerEnter(engine::Collider& other) override;
-
- private:
-  engine::Routine Retire();
 };
 
 }  // namespace ironrace
