@@ -62,10 +62,13 @@ std::shared_ptr<const Sprite> RenderWorld::LoadSprite(std::string_view path) {
 
 void RenderWorld::Draw() {
   if (cameras_.empty()) return;
-  auto order = cameras_;
-  std::stable_sort(order.begin(), order.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+  // A reused buffer and an insertion sort (stable, in place): drawing allocates nothing per frame.
+  draw_order_.assign(cameras_.begin(), cameras_.end());
+  for (std::size_t i = 1; i < draw_order_.size(); ++i)
+    for (std::size_t k = i; k > 0 && draw_order_[k]->depth < draw_order_[k - 1]->depth; --k)
+      std::swap(draw_order_[k], draw_order_[k - 1]);
   // Pre-render calls may switch cameras off; skip any that are no longer registered.
-  for (Camera* c : order)
+  for (Camera* c : draw_order_)
     if (std::find(cameras_.begin(), cameras_.end(), c) != cameras_.end()) c->RunPreRender();
 }
 

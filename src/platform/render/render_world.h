@@ -44,6 +44,7 @@ class RenderWorld : public EngineSystem {
 
   Engine& engine_;
   std::vector<Camera*> cameras_;
+  std::vector<Camera*> draw_order_;  // scratch of Draw, kept to avoid a per-frame allocation
   std::unordered_map<std::string, std::shared_ptr<const Sprite>> sprites_;
 };
 
