@@ -119,6 +119,61 @@ TEST_F(Bodies, LandingOnTheGroundCallsOnCollisionEnterOnBothOnce) {
   EXPECT_NEAR(crate->position().y, 0.5f, 0.03f);
 }
 
+TEST_F(Bodies, ShapeCanComeAndGoWhileTheBodyKeepsMoving) {
+  SceneObject* o = Object("Drifter", {0, 0, 0});
+  auto* rb = o->AddComponent<RigidBody>();
+  rb->useGravity = false;
+  rb->SetVelocity({1, 0, 0});
+  PhysicsSteps(5);  // no collider yet: it moves and touches nothing
+  EXPECT_NEAR(o->position().x, 5 * kDt, 1e-5f);
+  EXPECT_TRUE(world().OverlapSphere(o->position(), 1.0f).empty());
+  auto* shape = Sphere(o, 0.5f);
+  PhysicsSteps(5);
+  EXPECT_NEAR(o->position().x, 10 * kDt, 1e-5f);
+  EXPECT_EQ(world().OverlapSphere(o->position(), 0.1f).size(), 1u);
+  shape->SetColliderEnabled(false);
+  PhysicsSteps(5);
+  EXPECT_NEAR(o->position().x, 15 * kDt, 1e-5f);
+  EXPECT_NEAR(rb->velocity().x, 1.0f, 1e-5f);
+}
+
+class Resting : public Bodies {
+ protected:
+  // A crate dropped onto the ground inside a trigger zone, left until it sleeps.
+  void SetUp() override {
+    Box(Object("Ground", {0, -0.5f, 0}), {40, 1, 40});
+    zone = Object("Zone", {0, 1, 0});
+    Box(zone, {3, 2, 3}, true);
+    zoneLog = Log(zone);
+    crate = Object("Crate", {0, 1, 0});
+    crate->AddComponent<RigidBody>(2.0f);
+    Box(crate, {1, 1, 1});
+    crateLog = Log(crate);
+    PhysicsSteps(200);
+  }
+  SceneObject* zone = nullptr;
+  SceneObject* crate = nullptr;
+  CallLog* zoneLog = nullptr;
+  CallLog* crateLog = nullptr;
+};
+
+TEST_F(Resting, ASleepingBodyStaysInsideItsTrigger) {
+  EXPECT_EQ(crate->GetComponent<RigidBody>()->velocity(), Vec3(0));  // asleep
+  const int stays = zoneLog->Count("stay:Crate");
+  PhysicsSteps(10);
+  EXPECT_EQ(zoneLog->Count("stay:Crate"), stays + 10);
+  EXPECT_EQ(zoneLog->Count("exit"), 0);
+}
+
+TEST_F(Resting, ACodeMovedColliderWakesAndPushesIt) {
+  SceneObject* plough = Object("Plough", {-3, 0.5f, 0});
+  Box(plough, {1, 1, 3});
+  plough->AddComponent<Mover>()->step = {0.05f, 0, 0};
+  PhysicsSteps(60);
+  EXPECT_THAT(crateLog->Names(), testing::Contains("hit:Plough"));
+  EXPECT_GT(crate->position().x, 0.5f);
+}
+
 TEST_F(Bodies, ABodyMovedByCodeJumpsThereAndKeepsItsVelocity) {
   RigidBody* rb = Ball("Ball", {0, 0, 0}, 1.0f, false);
   rb->SetVelocity({0, 0, 2});

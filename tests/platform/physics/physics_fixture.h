@@ -24,10 +24,11 @@ class CallLog : public Component {
   void OnTriggerExit(Collider& o) override { Note("exit", o); }
   void OnCollisionEnter(Collider& o) override { Note("hit", o); }
 
-  int Count(const std::string& call) const {
+  // Calls of one kind ("stay") or of one kind about one object ("stay:Crate").
+  int Count(const std::string& what) const {
     int n = 0;
     for (auto& c : calls)
-      if (c.rfind(call + ":", 0) == 0) ++n;
+      if (c.rfind(what, 0) == 0 && c.size() > what.size() && (c[what.size()] == ':' || c[what.size()] == '@')) ++n;
     return n;
   }
   // The calls without their step numbers.
