@@ -43,14 +43,32 @@ std::shared_ptr<const AudioClip> AudioSystem::LoadClip(std::string_view name, fl
   return clip;
 }
 
+namespace {
+bool ById(const AudioSource* a, const AudioSource* b) { return a->id() < b->id(); }
+}  // namespace
+
+void AudioSystem::Track(AudioSource* s) {
+  auto it = std::lower_bound(playing_.begin(), playing_.end(), s, ById);
+  if (it == playing_.end() || *it != s) playing_.insert(it, s);
+}
+
+void AudioSystem::Untrack(AudioSource* s) {
+  auto it = std::lower_bound(playing_.begin(), playing_.end(), s, ById);
+  if (it != playing_.end() && *it == s) playing_.erase(it);
+}
+
+bool AudioSystem::Tracked(const AudioSource* s) const {
+  // By address only: a source freed meanwhile must not be read.
+  return std::find(playing_.begin(), playing_.end(), s) != playing_.end();
+}
+
 void AudioSystem::Draw() {
   if (playing_.empty()) return;
-  // In creation order, so a replay drives the back end the same way.
-  std::vector<AudioSource*> sources(playing_.begin(), playing_.end());
-  std::sort(sources.begin(), sources.end(), [](auto* a, auto* b) { return a->id() < b->id(); });
+  // Advancing may stop sources or start others; walk a copy and skip the ones gone meanwhile.
+  advancing_.assign(playing_.begin(), playing_.end());
   const float dt = engine_.time().unscaledDeltaTime;
-  for (AudioSource* s : sources)
-    if (playing_.count(s)) s->Advance(dt);
+  for (AudioSource* s : advancing_)
+    if (Tracked(s)) s->Advance(dt);
 }
 
 }  // namespace engine

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
 #include "platform/audio/audio_backend.h"
 #include "platform/audio/audio_clip.h"
@@ -42,12 +42,16 @@ class AudioSystem : public EngineSystem {
  private:
   friend class AudioSource;
   VoiceId NextVoice() { return ++last_voice_; }
-  void Track(AudioSource* s) { playing_.insert(s); }
-  void Untrack(AudioSource* s) { playing_.erase(s); }
+  void Track(AudioSource* s);
+  void Untrack(AudioSource* s);
+  bool Tracked(const AudioSource* s) const;
 
   Engine& engine_;
   std::unique_ptr<AudioBackend> backend_;
-  std::unordered_set<AudioSource*> playing_;
+  // Sources with voices, kept sorted by source id so a replay drives the back end the same way; vectors
+  // keep their capacity, so playing sounds allocates nothing per frame.
+  std::vector<AudioSource*> playing_;
+  std::vector<AudioSource*> advancing_;
   std::unordered_map<std::string, std::shared_ptr<const AudioClip>> clips_;
   VoiceId last_voice_ = 0;
 };

@@ -461,10 +461,11 @@ void Engine::RunScheduledCalls() {
 // ---------------------------------------------------------------- frame
 
 void Engine::RunStarts() {
+  // Two buffers that swap and keep their capacity: starts allocate nothing once the pools have run.
   while (!pending_start_.empty()) {
-    std::vector<Component*> batch;
-    batch.swap(pending_start_);
-    for (Component* c : batch) {
+    starting_.clear();
+    starting_.swap(pending_start_);
+    for (Component* c : starting_) {
       c->start_queued_ = false;
       if (c->destroyed_ || c->started_ || !c->active_and_enabled_) continue;
       c->started_ = true;

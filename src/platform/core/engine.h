@@ -238,6 +238,7 @@ class Engine {
   std::vector<Component*> ticks_;       // every live component, in creation order; null slots compacted
   bool ticks_dirty_ = false;
   std::vector<Component*> pending_start_;
+  std::vector<Component*> starting_;
   std::vector<SceneObject*> pending_destroy_;
   std::vector<DelayedDestroy> delayed_destroy_;
   std::vector<std::unique_ptr<RoutineState>> routines_;

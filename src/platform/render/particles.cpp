@@ -32,28 +32,31 @@ void ParticleSystem::OnEnable() {
 
 void ParticleSystem::OnDisable() { StopSelf(StopBehavior::StopEmittingAndClear); }
 
-std::vector<ParticleSystem*> ParticleSystem::Children() {
-  auto all = object().GetComponentsInChildren<ParticleSystem>();
-  std::erase(all, this);
-  return all;
+namespace {
+// Every other particle system on this object and below it, active ones only, without collecting them:
+// effects play and stop often and must not allocate.
+template <class F>
+void ForEachOtherSystem(const SceneObject& o, const ParticleSystem* self, F&& f) {
+  if (!o.activeInHierarchy()) return;
+  for (std::size_t i = 0; i < o.components().size(); ++i)
+    if (auto* p = dynamic_cast<ParticleSystem*>(o.components()[i].get()); p && p != self && !p->IsDestroyed()) f(p);
+  for (std::size_t i = 0; i < o.children().size(); ++i) ForEachOtherSystem(*o.children()[i], self, f);
 }
+}  // namespace
 
 void ParticleSystem::Play(bool withChildren) {
-  auto children = withChildren ? Children() : std::vector<ParticleSystem*>{};
   PlaySelf();
-  for (auto* c : children) c->PlaySelf();
+  if (withChildren) ForEachOtherSystem(object(), this, [](ParticleSystem* c) { c->PlaySelf(); });
 }
 
 void ParticleSystem::Stop(bool withChildren, StopBehavior behavior) {
-  auto children = withChildren ? Children() : std::vector<ParticleSystem*>{};
   StopSelf(behavior);
-  for (auto* c : children) c->StopSelf(behavior);
+  if (withChildren) ForEachOtherSystem(object(), this, [&](ParticleSystem* c) { c->StopSelf(behavior); });
 }
 
 void ParticleSystem::Clear(bool withChildren) {
   particles_.clear();
-  if (withChildren)
-    for (auto* c : Children()) c->particles_.clear();
+  if (withChildren) ForEachOtherSystem(object(), this, [](ParticleSystem* c) { c->particles_.clear(); });
 }
 
 void ParticleSystem::PlaySelf() {

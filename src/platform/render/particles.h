@@ -78,7 +78,6 @@ class ParticleSystem : public Component {
   void SpawnOne();
   void FireBursts(float from, float to, bool cycleStart);
   void SetLight(bool on);
-  std::vector<ParticleSystem*> Children();
 
   std::vector<Particle> particles_;
   bool playing_ = false;
