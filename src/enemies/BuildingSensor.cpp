@@ -3,15 +3,10 @@
 #include "platform/physics/physics.h"
 #include "tanks/HealthUI.h"
 
-// The drone building is the power-ups' component; the sensor reports to it when it is part of the build.
-#if __has_include("powerups/DroneBuilding.h")
 #include "powerups/DroneBuilding.h"
-#define IRONRACE_HAS_DRONE_BUILDING 1
-#endif
 
 namespace ironrace {
 
-#ifdef IRONRACE_HAS_DRONE_BUILDING
 
 void BuildingSensor::Start() { building = object().GetComponentInParent<DroneBuilding>(); }
 
@@ -26,12 +21,5 @@ void BuildingSensor::OnTriggerExit(engine::Collider& other) {
   if (building->HealthUI) building->HealthUI->HideWarning();
 }
 
-#else
-
-void BuildingSensor::Start() {}
-void BuildingSensor::OnTriggerStay(engine::Collider&) {}
-void BuildingSensor::OnTriggerExit(engine::Collider&) {}
-
-#endif
 
 }  // namespace ironrace

@@ -17,20 +17,9 @@
 #include "profile/JsonRead.h"
 #include "weapons/Layers.h"
 
-// The recoil, the gun sounds and the drone building are other subsystems' components; the builder puts
-// them on the enemies when they are part of the build.
-#if __has_include("effects/RepoundEffect.h")
 #include "effects/RepoundEffect.h"
-#define IRONRACE_HAS_RECOIL 1
-#endif
-#if __has_include("audio/RandomClip.h")
 #include "audio/RandomClip.h"
-#define IRONRACE_HAS_RANDOM_CLIP 1
-#endif
-#if __has_include("powerups/DroneBuilding.h")
 #include "powerups/DroneBuilding.h"
-#define IRONRACE_HAS_DRONE_BUILDING 1
-#endif
 
 namespace ironrace {
 
@@ -156,17 +145,13 @@ MachineGunEnemy* BuildMachineGun(SceneObject& root, const EnemyTuning& t) {
         ->object()
         .SetLocalRotation(engine::math::Euler(90, 0, 0));
     [[maybe_unused]] engine::ParticleSystem* flash = Burst(*barrel, "Flash", {0, 0, 0.5f}, 4, 0.3f);
-#ifdef IRONRACE_HAS_RECOIL
     auto* recoil = barrel->AddComponent<RepoundEffect>();
     recoil->particles.push_back(flash);
     recoils.push_back(recoil);
-#endif
     heads.push_back(Part(*upper, ("Head" + n).c_str(), {x, 0, 1.1f}));
     SceneObject* sound = Part(*upper, ("GunSound" + n).c_str(), {x, 0, 0.6f});
     sound->AddComponent<engine::AudioSource>()->spatialBlend = 1;
-#ifdef IRONRACE_HAS_RANDOM_CLIP
     sounds.push_back(sound->AddComponent<RandomClip>());
-#endif
   }
   auto* gun = root.AddComponent<MachineGunEnemy>();
   gun->Health = t.MachineGunHealth;
@@ -186,9 +171,7 @@ TowerEnemy* BuildTower(SceneObject& root, const EnemyTuning& t) {
   SceneObject* upper = Part(root, "UpperBody", {0, 4.0f, 0});
   SceneObject* launcher = Part(*upper, "Launcher", {0, 0, 0});
   Shape(*launcher, "Shape", PrimitiveType::Cube, {0, 0, 0}, {1.6f, 0.8f, 1.4f}, kDark);
-#ifdef IRONRACE_HAS_RECOIL
   auto* recoil = launcher->AddComponent<RepoundEffect>();
-#endif
   std::vector<SceneObject*> heads;
   const int n = t.TowerHeads < 0 ? 0 : t.TowerHeads;
   for (int i = 0; i < n; ++i) {
@@ -204,9 +187,7 @@ TowerEnemy* BuildTower(SceneObject& root, const EnemyTuning& t) {
   tower->fireRate = t.TowerFireRate;
   tower->UpperBody = upper;
   tower->Heads = std::move(heads);
-#ifdef IRONRACE_HAS_RECOIL
   tower->Effect = recoil;
-#endif
   return tower;
 }
 
@@ -237,7 +218,6 @@ DroneBuilding* BuildDroneBuilding(SceneObject& root, const EnemyTuning& t) {
   auto* zone = sensor->AddComponent<engine::SphereCollider>(t.BuildingSensorRadius);
   zone->isTrigger = true;
   sensor->AddComponent<BuildingSensor>();
-#ifdef IRONRACE_HAS_DRONE_BUILDING
   auto* building = root.AddComponent<DroneBuilding>();
   building->Health = t.BuildingHealth;
   building->Energy = t.BuildingEnergy;
@@ -245,10 +225,6 @@ DroneBuilding* BuildDroneBuilding(SceneObject& root, const EnemyTuning& t) {
   building->Door = door;
   building->Drone = MakeDroneTemplate(t);
   return building;
-#else
-  engine::log::Error("BuildDroneBuilding: this build has no drone building; only its shell stands");
-  return nullptr;
-#endif
 }
 
 DestructableObject* BuildScenery(SceneObject& root, const EnemyTuning& t) {

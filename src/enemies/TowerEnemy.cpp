@@ -3,11 +3,7 @@
 #include "profile/GameManager.h"
 #include "weapons/WeaponsPool.h"
 
-// The recoil is another subsystem's component; the tower drives it when it is part of the build.
-#if __has_include("effects/RepoundEffect.h")
 #include "effects/RepoundEffect.h"
-#define IRONRACE_HAS_RECOIL 1
-#endif
 
 namespace ironrace {
 
@@ -20,9 +16,7 @@ void TowerEnemy::NewBullet() {
     InstantiateBullet(missile, head);
     Play3DClipRandom("missle");
   }
-#ifdef IRONRACE_HAS_RECOIL
   if (Effect) Effect->Play();
-#endif
 }
 
 void TowerEnemy::Die() {

@@ -17,16 +17,8 @@
 #include "tanks/TrajectoryArc.h"
 #include "weapons/WeaponsPool.h"
 
-// The recoil and the dissolve are looks of the effects subsystem; the tank plays them when they are part
-// of the build and keeps its own timing either way.
-#if __has_include("effects/RepoundEffect.h")
 #include "effects/RepoundEffect.h"
-#define IRONRACE_HAS_RECOIL 1
-#endif
-#if __has_include("effects/DisolveEffect.h")
 #include "effects/DisolveEffect.h"
-#define IRONRACE_HAS_DISSOLVE 1
-#endif
 
 namespace ironrace {
 
@@ -162,9 +154,7 @@ void PlayerTank::FireMachineGun() {
     engine::PhysicsWorld::Of(engine()).IgnoreCollision(bulletCollider, tankCollider);
   engine::SceneObject* from = head ? head : &object();
   bullet->object().SetPositionAndRotation(from->position(), from->rotation());
-#ifdef IRONRACE_HAS_RECOIL
   if (MuzzleEffect) MuzzleEffect->Play();
-#endif
   bullet->Damage = ShotDamage();
   bullet->Fire(1);
   machineGunTimer = machineGunDelay;
@@ -390,9 +380,7 @@ void PlayerTank::Die() {
 }
 
 engine::Routine PlayerTank::Respawn() {
-#ifdef IRONRACE_HAS_DISSOLVE
   if (Dissolve) Dissolve->Play([] {});
-#endif
   fx::Play(RechargeHeal);
   co_await engine::WaitSeconds(kDissolveSeconds);
   tankState = TankState::Respawning;
