@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/core/content.h"
 #include "alloc_counter.h"
 #include "battle/LevelManager.h"
 #include "platform/core/log.h"
@@ -44,7 +45,7 @@ void BM_HeadlessBattleLongestRoute(benchmark::State& state) {
   engine::Settings::SetShared(dataDir / "settings.json");
 
   std::string error;
-  auto content = ironrace::LoadBattleContent(ironrace::DefaultContentDir(), error);
+  auto content = ironrace::LoadBattleContent(engine::ContentDirectory(), error);
   if (!content) {
     state.SkipWithError(error.c_str());
     return;

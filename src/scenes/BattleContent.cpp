@@ -1,5 +1,7 @@
 #include "scenes/BattleContent.h"
 
+#include "platform/core/content.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -134,28 +136,7 @@ void ReadTuning(const json& j, BattleContent& c) {
   if (!(c.maxBattleSeconds > 0)) throw std::runtime_error("headless: maxBattleSeconds must be above 0");
 }
 
-bool ReadFile(const std::filesystem::path& p, std::string& out, std::string& error) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) {
-    error = p.string() + ": cannot be read";
-    return false;
-  }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
-  return true;
-}
-
 }  // namespace
-
-std::filesystem::path DefaultContentDir() {
-  if (const char* env = std::getenv("IRONRACE_CONTENT_DIR"); env && *env) return env;
-#ifdef IRONRACE_CONTENT_DIR
-  return IRONRACE_CONTENT_DIR;
-#else
-  return "content";
-#endif
-}
 
 std::optional<BattleContent> ParseBattleContent(const std::string& routesJson, const std::string& tuningJson,
                                                 std::string& error, const std::string& routesName,
@@ -180,7 +161,7 @@ std::optional<BattleContent> LoadBattleContent(const std::filesystem::path& cont
   const auto routesPath = contentDir / "battle" / "routes.json";
   const auto tuningPath = contentDir / "battle" / "battle.json";
   std::string routes, tuning;
-  if (!ReadFile(routesPath, routes, error) || !ReadFile(tuningPath, tuning, error)) return std::nullopt;
+  if (!engine::ReadTextFile(routesPath, routes, error) || !engine::ReadTextFile(tuningPath, tuning, error)) return std::nullopt;
   return ParseBattleContent(routes, tuning, error, routesPath.string(), tuningPath.string());
 }
 

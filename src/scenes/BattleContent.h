@@ -99,9 +99,6 @@ struct BattleContent {
   float maxBattleSeconds = 900;      // bound of a headless battle in simulated seconds
 };
 
-// content/battle under the content directory: IRONRACE_CONTENT_DIR from the environment, else the
-// directory the build was configured with.
-std::filesystem::path DefaultContentDir();
 
 // Reads <contentDir>/battle/routes.json and battle.json. On failure: nullopt and `error` naming the file
 // and what is wrong with it.

@@ -1,5 +1,7 @@
 #include "scenes/BattleRunner.h"
 
+#include "platform/core/content.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -55,7 +57,7 @@ bool BattleRunner::Start(std::string& error) {
     error = "a headless battle is offline: mode training or fakemulti";
     return false;
   }
-  const auto dir = options_.contentDir.empty() ? DefaultContentDir() : options_.contentDir;
+  const auto dir = options_.contentDir.empty() ? engine::ContentDirectory() : options_.contentDir;
   auto battle = LoadBattleContent(dir, error);
   if (!battle) return false;
   if (options_.route < 0 || options_.route >= static_cast<int>(battle->routes.size())) {

@@ -20,7 +20,7 @@ struct BattleRunOptions {
   GameModes mode = GameModes::Training;  // Training or FakeMulti
   int route = 1;
   uint64_t seed = 1;
-  std::filesystem::path contentDir;      // empty: DefaultContentDir()
+  std::filesystem::path contentDir;      // empty: engine::ContentDirectory()
   float maxSeconds = 0;                  // bound of simulated battle time; 0: the content's
 };
 

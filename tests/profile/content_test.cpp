@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/content.h"
 #include "platform/services/content_files.h"
 #include "profile/GameContent.h"
 #include "support/engine_fixture.h"
@@ -17,7 +18,7 @@ namespace {
 class ShippedContent : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    auto r = LoadGameContent(engine::DefaultContentDir());
+    auto r = LoadGameContent(engine::ContentDirectory());
     ASSERT_TRUE(r) << r.error;
     content_ = new GameContent(std::move(*r.content));
   }
@@ -122,7 +123,7 @@ TEST_F(ShippedContent, FirstBattleFavoursThePlayer) {
 class ContentCopy {
  public:
   ContentCopy() {
-    std::filesystem::copy(engine::DefaultContentDir(), dir_.path() / "content",
+    std::filesystem::copy(engine::ContentDirectory(), dir_.path() / "content",
                           std::filesystem::copy_options::recursive);
   }
   std::filesystem::path Dir() const { return dir_.path() / "content"; }

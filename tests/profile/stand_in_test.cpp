@@ -1,6 +1,7 @@
 // The game's state built from the stand-in backend serving the shipped content, the way sign-in does.
 #include <gtest/gtest.h>
 
+#include "platform/core/content.h"
 #include "platform/services/content_files.h"
 #include "platform/services/local_backend.h"
 #include "profile/GameContent.h"
@@ -13,7 +14,7 @@ namespace {
 class StandInTest : public testsupport::EngineTest {
  protected:
   StandInTest() {
-    auto content = engine::LoadBackendContent(engine::DefaultContentDir());
+    auto content = engine::LoadBackendContent(engine::ContentDirectory());
     EXPECT_TRUE(content) << content.error;
     backend = std::make_unique<engine::LocalBackend>(engine(), std::move(*content.content));
     gm = GameManager::Create(engine(), backend.get());

@@ -1,6 +1,7 @@
 // The battle scene's content and what the scene builder makes of it.
 #include <gmock/gmock.h>
 
+#include "platform/core/content.h"
 #include "battle/LevelManager.h"
 #include "enemies/EnemiesManager.h"
 #include "platform/physics/physics.h"
@@ -18,7 +19,7 @@ using ironrace::BattleContent;
 const BattleContent& Shipped() {
   static const BattleContent c = [] {
     std::string error;
-    auto loaded = ironrace::LoadBattleContent(ironrace::DefaultContentDir(), error);
+    auto loaded = ironrace::LoadBattleContent(engine::ContentDirectory(), error);
     EXPECT_TRUE(loaded) << error;
     return loaded ? *loaded : BattleContent{};
   }();

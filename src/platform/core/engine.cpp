@@ -10,6 +10,13 @@ namespace engine {
 
 namespace {
 thread_local Engine* g_current = nullptr;
+
+// Counts nested lifecycle calls: nothing is freed while one of them is on the stack.
+struct CallbackScope {
+  int& depth;
+  explicit CallbackScope(int& d) : depth(d) { ++depth; }
+  ~CallbackScope() { --depth; }
+};
 // A long stall (a breakpoint, a slow load) must not turn into a burst of physics steps.
 constexpr float kMaxFrameSeconds = 1.0f / 3.0f;
 }  // namespace
@@ -94,13 +101,13 @@ void Engine::Destroy(SceneObject* obj, float delay) {
   }
   MarkDestroyed(obj);
   pending_destroy_.push_back(obj);
-  if (!in_frame_) FlushDestroyed();
+  if (SafeToFree()) FlushDestroyed();
 }
 
 void Engine::Destroy(Component* c) {
   if (!c || c->destroyed_) return;
   DestroyComponentNow(c);
-  if (!in_frame_) FlushDestroyed();
+  if (SafeToFree()) FlushDestroyed();
 }
 
 void Engine::DestroyImmediate(SceneObject* obj) {
@@ -135,6 +142,7 @@ void Engine::RegisterComponent(Component* c) {
 
 void Engine::ComponentActivation(Component* c, bool nowActive) {
   if (c->destroyed_) return;
+  CallbackScope scope(callback_depth_);
   if (nowActive && !c->active_and_enabled_) {
     if (!c->awoken_) {
       c->awoken_ = true;
@@ -160,6 +168,7 @@ void Engine::ObjectActivationChanged(SceneObject& obj, bool active) {
 
 void Engine::DestroyComponentNow(Component* c) {
   if (c->destroyed_) return;
+  CallbackScope scope(callback_depth_);
   if (c->active_and_enabled_) {
     c->active_and_enabled_ = false;
     c->OnDisable();
@@ -176,6 +185,7 @@ void Engine::DestroyComponentNow(Component* c) {
 void Engine::MarkDestroyed(SceneObject* obj) {
   if (obj->destroyed_) return;
   obj->destroyed_ = true;
+  --live_objects_;
   bool wasActive = obj->active_in_hierarchy_;
   for (std::size_t i = 0; i < obj->children_.size(); ++i) MarkDestroyed(obj->children_[i]);
   for (std::size_t i = 0; i < obj->components_.size(); ++i) DestroyComponentNow(obj->components_[i].get());
@@ -236,7 +246,6 @@ void Engine::FlushDestroyed() {
         if (p == o) p = nullptr;
       objects_[idx].reset();
       free_slots_.push_back(idx);
-      --live_objects_;
     }
     std::erase(pending_destroy_, nullptr);
   }
@@ -282,10 +291,10 @@ void Engine::LoadScene(int buildIndex) {
     log::Error("LoadScene: no scene with build index " + std::to_string(buildIndex));
     return;
   }
-  if (in_frame_)
-    pending_load_ = buildIndex;
-  else
+  if (SafeToFree())
     DoLoadScene(buildIndex);
+  else
+    pending_load_ = buildIndex;  // at the end of this (or the next) frame
 }
 
 std::shared_ptr<AsyncLoad> Engine::LoadSceneAsync(int buildIndex) {

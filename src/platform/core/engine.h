@@ -105,8 +105,11 @@ class Engine {
                            SceneObject* parent = nullptr);
   SceneObject* Instantiate(const Template& t, SceneObject* parent = nullptr);
   // Destroys at the end of the frame (its calls stop at once), or after `delay` seconds of game time.
+  // Outside a frame it is freed at once, unless a lifecycle call or routine is running (say, a second
+  // singleton destroying itself in Awake): then at the end of the next frame.
   void Destroy(SceneObject* obj, float delay = 0);
   void Destroy(Component* c);
+  // Frees at once. Never on an object whose own callback is running; prefer Destroy.
   void DestroyImmediate(SceneObject* obj);
   // Marks a root object (and its tree) to survive scene loads.
   void DontDestroyOnLoad(SceneObject* obj);
@@ -256,6 +259,9 @@ class Engine {
   std::unordered_map<const void*, std::shared_ptr<void>> services_;
   double physics_accumulator_ = 0;
   int resume_depth_ = 0;  // routines are running: their frames must not be released
+  int callback_depth_ = 0;  // lifecycle calls are running: their objects must not be freed
+  // Outside a frame and outside any callback, destroyed objects can be freed at once.
+  bool SafeToFree() const { return !in_frame_ && callback_depth_ == 0 && resume_depth_ == 0; }
   bool in_frame_ = false;
   bool quit_ = false;
   bool resuming_ = false;

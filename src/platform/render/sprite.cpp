@@ -1,9 +1,7 @@
 #include "platform/render/sprite.h"
 
 #include <array>
-#include <cstdlib>
 #include <fstream>
-#include <mutex>
 
 #include "platform/core/engine.h"
 #include "platform/render/render_world.h"
@@ -13,9 +11,6 @@ namespace engine {
 namespace fs = std::filesystem;
 
 namespace {
-std::mutex g_dir_mu;
-fs::path g_dir_override;
-
 uint32_t Be16(const unsigned char* p) { return (uint32_t(p[0]) << 8) | p[1]; }
 uint32_t Be32(const unsigned char* p) { return (Be16(p) << 16) | Be16(p + 2); }
 int32_t Le32(const unsigned char* p) {
@@ -74,44 +69,6 @@ std::optional<std::pair<int, int>> JpegSize(std::ifstream& in) {
   return std::nullopt;
 }
 }  // namespace
-
-fs::path ContentDirectory() {
-  {
-    std::lock_guard lock(g_dir_mu);
-    if (!g_dir_override.empty()) return g_dir_override;
-  }
-  if (const char* env = std::getenv("IRONRACE_CONTENT_DIR"); env && *env) return fs::path(env);
-  return fs::path("content");
-}
-
-void SetContentDirectory(fs::path dir) {
-  std::lock_guard lock(g_dir_mu);
-  g_dir_override = std::move(dir);
-}
-
-bool IsSafeContentPath(std::string_view relative) {
-  if (relative.empty() || relative.find('\0') != std::string_view::npos ||
-      relative.find('\\') != std::string_view::npos)
-    return false;
-  fs::path p{std::string(relative)};
-  if (p.is_absolute() || p.has_root_name() || p.has_root_directory()) return false;
-  for (const auto& part : p)
-    if (part == "..") return false;
-  return true;
-}
-
-std::optional<fs::path> FindContentFile(std::string_view relative, const std::vector<std::string>& extensions) {
-  if (!IsSafeContentPath(relative)) return std::nullopt;
-  const fs::path base = ContentDirectory() / fs::path(std::string(relative));
-  std::error_code ec;
-  if (base.has_extension() && fs::is_regular_file(base, ec)) return base;
-  for (const auto& ext : extensions) {
-    fs::path candidate = base;
-    candidate += ext;
-    if (fs::is_regular_file(candidate, ec)) return candidate;
-  }
-  return std::nullopt;
-}
 
 std::optional<Sprite> ReadSpriteFile(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);

@@ -1,5 +1,7 @@
 #include "platform/services/content_files.h"
 
+#include "platform/core/content.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -10,15 +12,10 @@ namespace engine {
 namespace {
 // Reads and parses one file; on failure returns nullopt and sets `error` naming the file.
 std::optional<nlohmann::json> ReadJson(const std::filesystem::path& file, std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = file.string() + ": cannot be opened";
-    return std::nullopt;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
+  std::string text;
+  if (!ReadTextFile(file, text, error)) return std::nullopt;
   try {
-    return nlohmann::json::parse(text.str());
+    return nlohmann::json::parse(text);
   } catch (const nlohmann::json::exception& ex) {
     error = file.string() + ": not valid JSON (" + ex.what() + ")";
     return std::nullopt;
@@ -111,15 +108,6 @@ BackendContentResult LoadBackendContent(const std::filesystem::path& directory) 
 
   result.content = std::move(content);
   return result;
-}
-
-std::filesystem::path DefaultContentDir() {
-  if (const char* env = std::getenv("IRONRACE_CONTENT_DIR"); env && *env) return env;
-#ifdef IRONRACE_CONTENT_DIR
-  return IRONRACE_CONTENT_DIR;
-#else
-  return "content";
-#endif
 }
 
 }  // namespace engine

@@ -34,7 +34,5 @@ struct BackendContentResult {
 
 BackendContentResult LoadBackendContent(const std::filesystem::path& directory);
 
-// The content directory: $IRONRACE_CONTENT_DIR when set, else the one the build was made with.
-std::filesystem::path DefaultContentDir();
 
 }  // namespace engine

@@ -173,3 +173,25 @@ TEST_F(Lifecycle, TemplatesBuildFreshTreesAtAPose) {
 }
 
 }  // namespace
+
+namespace {
+
+// A second copy of a singleton destroys itself as it wakes, the way the game's session objects do.
+class SelfDestroying : public Component {
+ public:
+  void Awake() override { engine().Destroy(&object()); }
+};
+
+TEST_F(Lifecycle, ObjectDestroyingItselfInAwakeOutsideAFrameIsFreedSafelyLater) {
+  SceneObject* o = engine().CreateObject("copy");
+  Ref<SceneObject> ref(o);
+  std::size_t before = engine().objectCount();
+  auto* c = o->AddComponent<SelfDestroying>();
+  EXPECT_TRUE(c->IsDestroyed());  // still readable: freed only once nothing of it is on the stack
+  EXPECT_FALSE(ref);
+  EXPECT_EQ(engine().objectCount(), before - 1);
+  Step();
+  EXPECT_EQ(engine().Find("copy"), nullptr);
+}
+
+}  // namespace

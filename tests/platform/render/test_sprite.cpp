@@ -79,7 +79,13 @@ TEST_F(SpriteTest, MissingUnreadableOrEscapingPathsGiveAPlaceholderAndOneWarning
 TEST_F(SpriteTest, ContentDirectoryFallsBackToTheEnvironment) {
   engine::SetContentDirectory({});
   const char* env = std::getenv("IRONRACE_CONTENT_DIR");
-  EXPECT_EQ(engine::ContentDirectory(), fs::path(env && *env ? env : "content"));
+  const std::string saved = env ? env : "";
+  setenv("IRONRACE_CONTENT_DIR", content_.path().c_str(), 1);
+  EXPECT_EQ(engine::ContentDirectory(), content_.path());
+  if (env)
+    setenv("IRONRACE_CONTENT_DIR", saved.c_str(), 1);
+  else
+    unsetenv("IRONRACE_CONTENT_DIR");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/content.h"
 #include "platform/services/content_files.h"
 #include "platform/services/local_backend.h"
 #include "support/engine_fixture.h"
@@ -14,7 +15,7 @@ using namespace std::chrono_literals;
 class LocalBackendTest : public testsupport::EngineTest {
  protected:
   LocalBackendTest() {
-    auto content = LoadBackendContent(DefaultContentDir());
+    auto content = LoadBackendContent(engine::ContentDirectory());
     EXPECT_TRUE(content) << content.error;
     backend = std::make_unique<LocalBackend>(engine(), std::move(*content.content), [this] { return now; });
   }
