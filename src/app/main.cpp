@@ -1,4 +1,5 @@
-// The game client. Without a window yet it runs headless: an empty scene for a few frames, then exits.
+// The game client. Without a window yet it runs headless: scene 0 brings the session up from content/,
+// runs a few frames and exits; --battle plays one battle with the built-in pilot.
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include "platform/core/log.h"
 #include "platform/core/main_loop.h"
 #include "scenes/BattleRunner.h"
+#include "scenes/GameScenes.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Iron Race"};
@@ -51,7 +53,11 @@ int main(int argc, char** argv) {
   engine::EngineConfig config;
   config.seed = seed;
   engine::Engine eng(config);
-  eng.RegisterScene(0, "Empty", [](engine::Engine&) {});
+  std::string error;
+  if (!ironrace::RegisterGameScenes(eng, error)) {
+    engine::log::Error("Cannot start: " + error);
+    return 1;
+  }
   eng.LoadScene(0);
 
   if (!headless) engine::log::Warning("No window back end yet; running headless");
