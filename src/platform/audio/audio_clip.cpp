@@ -54,17 +54,17 @@ std::shared_ptr<const AudioClip> AudioClip::Load(std::string_view name, float si
     return Silent(key, silentSeconds);
   }
 
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec format{};
   Uint8* raw = nullptr;
   Uint32 length = 0;
-  if (!SDL_LoadWAV(file->string().c_str(), &spec, &raw, &length)) {
+  if (!SDL_LoadWAV(file->string().c_str(), &format, &raw, &length)) {
     log::Warning("Sound '" + key + "' could not be read from " + file->string() + ": " + SDL_GetError() +
                  "; playing silence");
     return Silent(key, silentSeconds);
   }
   SDL_AudioCVT cvt;
-  if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, kChannels, spec.freq) < 0 ||
-      spec.freq <= 0) {
+  if (SDL_BuildAudioCVT(&cvt, format.format, format.channels, format.freq, AUDIO_F32SYS, kChannels, format.freq) < 0 ||
+      format.freq <= 0) {
     log::Warning("Sound '" + key + "' has a format that cannot be converted: " + std::string(SDL_GetError()) +
                  "; playing silence");
     SDL_FreeWAV(raw);
@@ -83,7 +83,7 @@ std::shared_ptr<const AudioClip> AudioClip::Load(std::string_view name, float si
 
   auto clip = std::make_shared<AudioClip>();
   clip->name = key;
-  clip->sampleRate = spec.freq;
+  clip->sampleRate = format.freq;
   clip->samples.resize(bytes / sizeof(float) / kChannels * kChannels);
   std::memcpy(clip->samples.data(), work.data(), clip->samples.size() * sizeof(float));
   clip->duration = static_cast<float>(clip->frames()) / static_cast<float>(clip->sampleRate);
