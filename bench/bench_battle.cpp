@@ -13,6 +13,7 @@
 
 #include "platform/core/content.h"
 #include "alloc_counter.h"
+#include "platform/physics/bullet_memory.h"
 #include "battle/LevelManager.h"
 #include "platform/core/log.h"
 #include "platform/core/settings.h"
@@ -54,7 +55,7 @@ void BM_HeadlessBattleLongestRoute(benchmark::State& state) {
 
   std::vector<double> frameUs;
   double simSeconds = 0, wallSeconds = 0;
-  uint64_t frames = 0, allocs = 0, allocFrames = 0, shotFrames = 0, shotAllocs = 0, maxAllocs = 0;
+  uint64_t bulletFresh = 0, frames = 0, allocs = 0, allocFrames = 0, shotFrames = 0, shotAllocs = 0, maxAllocs = 0;
   for (auto _ : state) {
     state.PauseTiming();
     engine::EngineConfig config;
@@ -76,10 +77,12 @@ void BM_HeadlessBattleLongestRoute(benchmark::State& state) {
       const int shotsBefore = runner.pilot()->chargedShots;
       const bool started = ironrace::LevelManager::Instance() && ironrace::LevelManager::Instance()->IsStarted();
       const uint64_t a0 = benchsupport::Allocations();
+      const uint64_t b0 = engine::bullet_memory::Read().fresh;
       const auto t0 = std::chrono::steady_clock::now();
       more = runner.Step();
       const auto t1 = std::chrono::steady_clock::now();
       const uint64_t a = benchsupport::Allocations() - a0;
+      const uint64_t b = engine::bullet_memory::Read().fresh - b0;
       const double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
       frameUs.push_back(us);
       wallSeconds += us * 1e-6;
@@ -92,6 +95,7 @@ void BM_HeadlessBattleLongestRoute(benchmark::State& state) {
         shotAllocs += a;
       } else {
         allocs += a;
+        bulletFresh += b;
         if (a) ++allocFrames;
         maxAllocs = std::max(maxAllocs, a);
       }
@@ -108,6 +112,9 @@ void BM_HeadlessBattleLongestRoute(benchmark::State& state) {
   state.counters["frame_p99_us"] = pct(0.99);
   state.counters["frame_max_us"] = frameUs.empty() ? 0 : frameUs.back();
   state.counters["allocs_per_frame"] = frames ? static_cast<double>(allocs) / static_cast<double>(frames) : 0;
+  // Bullet's own requests that reached the system heap (its recycling allocator serves the rest).
+  state.counters["bullet_heap_allocs_per_frame"] =
+      frames ? static_cast<double>(bulletFresh) / static_cast<double>(frames) : 0;
   state.counters["frames_with_allocs"] = static_cast<double>(allocFrames);
   state.counters["max_allocs_in_a_frame"] = static_cast<double>(maxAllocs);
   state.counters["shell_frames"] = static_cast<double>(shotFrames);

@@ -14,6 +14,7 @@
 #include "alloc_counter.h"
 #include "platform/core/log.h"
 #include "platform/physics/physics.h"
+#include "platform/physics/bullet_memory.h"
 
 using namespace engine;
 
@@ -24,19 +25,15 @@ constexpr int kTriggers = 50;
 constexpr int kSteps = 500;
 constexpr float kDt = 0.02f;
 
-// Bullet allocates through btAlignedAlloc, not operator new: count those too.
-std::atomic<uint64_t> g_bulletAllocations{0};
-void* CountingAlloc(size_t n) {
-  g_bulletAllocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(n);
-}
-void CountingFree(void* p) { std::free(p); }
+// Bullet allocates through btAlignedAlloc, not operator new: the physics module's allocator counts those
+// (every request, and the ones the system heap had to serve). Both worlds run on it.
+uint64_t BulletRequests() { return bullet_memory::Read().requests; }
 
 // Heap allocations during the timed steps: through operator new (our code and the standard library) and
 // through Bullet's allocator.
 struct Allocs {
   uint64_t heap = 0, bullet = 0;
-  static Allocs Now() { return {benchsupport::Allocations(), g_bulletAllocations.load()}; }
+  static Allocs Now() { return {benchsupport::Allocations(), BulletRequests()}; }
   Allocs& operator+=(const Allocs& o) {
     heap += o.heap;
     bullet += o.bullet;
@@ -105,7 +102,6 @@ void BuildOurs(Engine& e, const Layout& l, int parked) {
 
 void StepOurs(benchmark::State& state, int parked) {
   log::SetConsole(false);
-  btAlignedAllocSetCustom(CountingAlloc, CountingFree);
   const Layout layout = MakeLayout();
   Allocs allocations;
   for (auto _ : state) {
@@ -171,7 +167,6 @@ struct RawWorld {
 };
 
 void BM_BulletAloneStep(benchmark::State& state) {
-  btAlignedAllocSetCustom(CountingAlloc, CountingFree);
   const Layout layout = MakeLayout();
   Allocs allocations;
   for (auto _ : state) {

@@ -23,6 +23,7 @@
 
 #include "platform/core/log.h"
 #include "platform/physics/physics.h"
+#include "platform/physics/bullet_memory.h"
 #include "platform/physics/shape_geometry.h"
 
 namespace engine {
@@ -977,7 +978,10 @@ struct PhysicsWorld::Impl {
 
 // ---------------------------------------------------------------------- PhysicsWorld
 
-PhysicsWorld::PhysicsWorld(Engine& engine) : impl_(std::make_unique<Impl>(engine)) { engine.AddSystem(this); }
+PhysicsWorld::PhysicsWorld(Engine& engine) : impl_(std::make_unique<Impl>(engine)) {
+  (void)bullet_memory::Installed();
+  engine.AddSystem(this);
+}
 
 PhysicsWorld::~PhysicsWorld() { impl_->engine.RemoveSystem(this); }
 

@@ -1,0 +1,20 @@
+// Bullet's allocations go through a recycling allocator: small blocks that Bullet frees (the broadphase
+// proxies and tree nodes of pooled projectiles going in and out of the world) are kept and handed out
+// again, so a running battle asks the system heap for nothing. Installed before main.
+#pragma once
+
+#include <cstdint>
+
+namespace engine::bullet_memory {
+
+struct Stats {
+  uint64_t requests = 0;  // allocations Bullet asked for
+  uint64_t fresh = 0;     // of those, the ones that had to come from the system heap
+};
+
+Stats Read();
+// True once the allocator is in place (it is from before main); the world calls it so the allocator is
+// linked into every program that uses physics.
+bool Installed();
+
+}  // namespace engine::bullet_memory
