@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/core/log.h"
-#include "platform/render/sprite.h"
+#include "platform/core/content.h"
 
 namespace engine {
 
