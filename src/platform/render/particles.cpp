@@ -62,6 +62,12 @@ void ParticleSystem::Clear(bool withChildren) {
 void ParticleSystem::PlaySelf() {
   // Only an active system can run; a call on an inactive one is a no-op, as it would never advance.
   if (!IsActiveAndEnabled()) return;
+  if (particles_.capacity() == 0) {
+    // Room for a whole cycle's peak at the first play, so the buffer does not grow burst by burst.
+    float peak = std::max(Finite(emissionRate, 0), 0.0f) * std::max(Finite(startLifetime, 0), 0.0f) + 1;
+    for (const Burst& b : bursts) peak += static_cast<float>(std::max(b.count, 0));
+    particles_.reserve(static_cast<std::size_t>(std::clamp(peak, 1.0f, static_cast<float>(std::max(maxParticles, 1)))));
+  }
   playing_ = true;
   emitting_ = true;
   time_ = 0;
