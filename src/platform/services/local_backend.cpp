@@ -397,7 +397,13 @@ void LocalBackend::ExecuteCloudFunction(const std::string& functionName, const n
 }
 
 LocalBackend::Outcome LocalBackend::RunCloudFunction(const std::string& name, const nlohmann::json& arg) {
-  Account& a = *Current();
+  Account work = *Current();
+  Outcome outcome = RunCloudFunction(work, name, arg);
+  if (!outcome.error) *Current() = std::move(work);
+  return outcome;
+}
+
+LocalBackend::Outcome LocalBackend::RunCloudFunction(Account& a, const std::string& name, const nlohmann::json& arg) {
   try {
     if (name == "gameStarted") return {nlohmann::json::object(), std::nullopt};
     if (name == "gameFinished") return GameFinished(a, arg);

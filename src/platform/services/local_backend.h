@@ -89,7 +89,10 @@ class LocalBackend : public BackendService {
   std::vector<LeaderboardEntry> Ranking(const std::string& statistic) const;
 
   // Economy.
+  // Runs a function on a copy of the account and keeps the copy only on success, so a function that
+  // fails halfway (a refusal, or rules it cannot read) changes nothing.
   Outcome RunCloudFunction(const std::string& name, const nlohmann::json& arg);
+  Outcome RunCloudFunction(Account& a, const std::string& name, const nlohmann::json& arg);
   Outcome GameFinished(Account& a, const nlohmann::json& arg);
   Outcome ChangeCurrency(Account& a, const nlohmann::json& arg, bool add);
   Outcome UpgradeItem(Account& a, const nlohmann::json& arg);

@@ -204,6 +204,36 @@ TEST_F(LocalBackendTest, ChestsInTheStoreCostTheServersPrice) {
   EXPECT_TRUE(failed);
 }
 
+// Rules that break halfway through a function (here a chest's gold range that is no range of numbers)
+// must not leave the account half changed: no chest lost, no gems taken, nothing granted.
+TEST_F(LocalBackendTest, AFunctionThatFailsHalfwayChangesNothing) {
+  auto content = LoadBackendContent(engine::ContentDirectory());
+  ASSERT_TRUE(content) << content.error;
+  content.content->economy["Chests"]["Silver"]["Gold"] = {"lots", "more"};
+  backend = std::make_unique<LocalBackend>(engine(), std::move(*content.content), [this] { return now; });
+  SignIn();
+  const auto before = Me();
+  const std::string box = Item("Box")->ItemInstanceId;
+
+  struct Case {
+    const char* function;
+    nlohmann::json arg;
+  };
+  const Case cases[] = {{"openContainer", {{"ContainerInstanceId", box}, {"OpenWIthHC", true}}},
+                        {"buyContainer", {{"ContainerId", "Arena_01_Silver_Attack_Chest"}, {"Amount", 30}}}};
+  for (const auto& c : cases) {
+    bool failed = false;
+    Call(c.function, c.arg, &failed);
+    EXPECT_TRUE(failed) << c.function;
+    EXPECT_EQ(Me().currency, before.currency) << c.function;
+    ASSERT_EQ(Me().items.size(), before.items.size()) << c.function;
+    for (std::size_t i = 0; i < before.items.size(); ++i) {
+      EXPECT_EQ(Me().items[i].ItemInstanceId, before.items[i].ItemInstanceId) << c.function;
+      EXPECT_EQ(Me().items[i].RemainingUses, before.items[i].RemainingUses) << c.function;
+    }
+  }
+}
+
 TEST_F(LocalBackendTest, PendingAnswersAreDroppedWhenTheBackendGoes) {
   SignIn();
   bool called = false;
