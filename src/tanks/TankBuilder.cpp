@@ -74,11 +74,14 @@ Hull BuildHull(engine::SceneObject& root, const TankOptions& o) {
   int i = 0;
   for (float x : {-side, side})
     for (float z : {-axle, axle}) {
-      auto* tire = Mesh(*model, "Tire" + std::to_string(i++), engine::PrimitiveType::Cylinder, {x, 0.4f, z},
-                        {0.8f, 0.2f, 0.8f}, {0.12f, 0.12f, 0.12f, 1});
-      // Cylinders stand along y; the wheel's axle runs across the tank.
-      tire->object().SetLocalEulerAngles({0, 0, 90});
-      h.tires.push_back(&tire->object());
+      // The tank spins its wheels about their local z axis, so that axis is the axle, across the tank.
+      engine::SceneObject* wheel = Child(*model, "Tire" + std::to_string(i++), {x, 0.4f, z});
+      wheel->SetLocalEulerAngles({0, 90, 0});
+      auto* tire = Mesh(*wheel, "Rim", engine::PrimitiveType::Cylinder, {0, 0, 0}, {0.8f, 0.2f, 0.8f},
+                        {0.12f, 0.12f, 0.12f, 1});
+      // Cylinders stand along y; lay this one along the axle.
+      tire->object().SetLocalEulerAngles({90, 0, 0});
+      h.tires.push_back(wheel);
     }
   h.upperBody = Child(root, "UpperBody", {0, 1.2f, 0});
   Mesh(*h.upperBody, "Turret", engine::PrimitiveType::Cube, {0, 0.2f, 0}, {1.4f, 0.5f, 1.6f}, o.color);

@@ -219,6 +219,27 @@ TEST_F(PlayerTankTest, SuperAttackHalvesTheGunDelayForItsTime) {
   EXPECT_FLOAT_EQ(t->machineGunDelay, 0.1f);
 }
 
+TEST_F(PlayerTankTest, WheelsSpinAboutTheirAxlesAcrossTheTank) {
+  auto* t = Tank();
+  ASSERT_EQ(t->Tires.size(), 4u);
+  std::vector<engine::Quat> before;
+  for (auto* tire : t->Tires) before.push_back(tire->localRotation());
+  Run(0.3f);
+  const Vec3 across = engine::math::Rotate(t->object().rotation(), engine::math::kRight);
+  for (std::size_t i = 0; i < t->Tires.size(); ++i) {
+    auto* wheel = t->Tires[i]->GetComponentInChildren<engine::MeshRenderer>();
+    ASSERT_NE(wheel, nullptr);
+    // A cylinder's axis is its own y: the axle must still run across the tank, not tumble forward.
+    const Vec3 axle = engine::math::Rotate(wheel->object().rotation(), engine::math::kUp);
+    EXPECT_NEAR(std::fabs(engine::math::Dot(axle, across)), 1, 1e-3f) << "wheel " << i;
+    EXPECT_GT(std::fabs(engine::math::Dot(engine::math::Rotate(before[i], engine::math::kUp),
+                                          engine::math::Rotate(t->Tires[i]->localRotation(), engine::math::kUp)) -
+                        1),
+              1e-3f)
+        << "wheel " << i << " turned";
+  }
+}
+
 TEST_F(PlayerTankTest, HealingIsCappedAtTheMaximum) {
   auto* t = Tank();
   t->TakeHit(300);
