@@ -87,7 +87,8 @@ void TankAI::Update() {
       }
     }
   }
-  if (HealthUI) HealthUI->SetHealth(healthFill);
+  // Read again: a heal just used shows in this frame.
+  if (HealthUI) HealthUI->SetHealth(MaxHealth > 0 ? Health / MaxHealth : 0);
 
   // While a power-up has its speed in hand the AI neither fights nor notices its own destruction.
   if (speedControlled) return;

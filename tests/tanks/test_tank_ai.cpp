@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "tanks/HealthUI.h"
+
 namespace tanktest {
 namespace {
 
@@ -203,6 +205,18 @@ TEST_F(TankAITest, SpendsEnergyOnItsPowerUps) {
   Run(0.9f);
   EXPECT_EQ(ai->noDamage, 2);
   EXPECT_EQ(ai->currentPowerUp, 0);
+}
+
+TEST_F(TankAITest, ItsHealthBarShowsAHealInTheFrameItLands) {
+  auto* ai = AI();
+  ai->HealthUI = engine().CreateObject("AIHealthBar")->AddComponent<ironrace::HealthUI>();
+  ai->equipedPowerUps = {Card(ironrace::PowerUpTypes::Heal, 1, {100}, 40)};
+  ai->currentPowerUp = 0;
+  ai->Health = 500;
+  ai->Energy = 40;
+  Step();
+  ASSERT_FLOAT_EQ(ai->Health, 600);
+  EXPECT_FLOAT_EQ(ai->HealthUI->health(), 0.6f);
 }
 
 TEST_F(TankAITest, ASingleEquippedPowerUpIsUsedAgain) {
