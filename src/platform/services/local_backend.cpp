@@ -41,6 +41,20 @@ std::optional<int> InstanceInt(const ItemInstance& item, const char* key) {
   }
 }
 
+// Letters in a UTF-8 text; nullopt when the text is no valid UTF-8.
+std::optional<std::size_t> Utf8Letters(const std::string& text) {
+  std::size_t letters = 0;
+  for (std::size_t i = 0; i < text.size(); ++letters) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return std::nullopt;
+    for (std::size_t k = 1; k < length; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return std::nullopt;
+    i += length;
+  }
+  return letters;
+}
+
 int RandomIn(Random& rng, const nlohmann::json& range) {
   if (!range.is_array() || range.size() != 2) return 0;
   const int lo = range[0].get<int>(), hi = range[1].get<int>();
@@ -284,7 +298,9 @@ void LocalBackend::UpdateUserTitleDisplayName(const std::string& name, BackendDo
       "UpdateUserTitleDisplayName",
       [this, name]() -> std::optional<std::string> {
         const int maxLen = content_.economy.value("MaxDisplayNameLength", 25);
-        if (name.size() < 3 || static_cast<int>(name.size()) > maxLen)
+        const auto letters = Utf8Letters(name);
+        if (!letters) return "The name is not valid text";
+        if (*letters < 3 || static_cast<int>(*letters) > maxLen)
           return "The name must have 3 to " + std::to_string(maxLen) + " characters";
         if (std::any_of(name.begin(), name.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; }))
           return "The name holds characters that are not allowed";

@@ -204,6 +204,32 @@ TEST_F(LocalBackendTest, ChestsInTheStoreCostTheServersPrice) {
   EXPECT_TRUE(failed);
 }
 
+// Name lengths count letters, not bytes: an Arabic letter takes two bytes of UTF-8.
+TEST_F(LocalBackendTest, DisplayNamesAreMeasuredInLetters) {
+  SignIn();
+  const std::string alif = "\u0627";  // two bytes
+  auto repeat = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  struct Case {
+    std::string name;
+    bool accepted;
+  };
+  const Case cases[] = {{"ab", false},          {"abc", true},           {repeat("a", 25), true},
+                        {repeat("a", 26), false}, {repeat(alif, 2), false}, {repeat(alif, 3), true},
+                        {repeat(alif, 20), true}, {repeat(alif, 26), false}, {"ab\xff\xfe", false},
+                        {"abc\xd8", false}};
+  for (const auto& c : cases) {
+    std::optional<bool> accepted;
+    backend->UpdateUserTitleDisplayName(c.name, [&] { accepted = true; }, [&](const BackendError&) { accepted = false; });
+    Step();
+    ASSERT_TRUE(accepted.has_value()) << c.name;
+    EXPECT_EQ(*accepted, c.accepted) << c.name.size() << " bytes: " << c.name;
+  }
+}
+
 // Rules that break halfway through a function (here a chest's gold range that is no range of numbers)
 // must not leave the account half changed: no chest lost, no gems taken, nothing granted.
 TEST_F(LocalBackendTest, AFunctionThatFailsHalfwayChangesNothing) {
