@@ -21,6 +21,13 @@ void Damagable::Awake() {
 void Damagable::CollectRenderers() {
   AllMaterials = object().GetComponentsInChildren<engine::MeshRenderer>(true);
   if (HitEffect && !AllMaterials.empty()) orginalColor = AllMaterials.front()->material().color;
+  originalColors_.clear();
+  for (auto* r : AllMaterials) originalColors_.push_back(r->material().color);
+}
+
+void Damagable::RestoreColors() {
+  for (std::size_t i = 0; i < AllMaterials.size() && i < originalColors_.size(); ++i)
+    if (AllMaterials[i]) AllMaterials[i]->material().color = originalColors_[i];
 }
 
 void Damagable::TakeHit(float amount) {
@@ -58,13 +65,13 @@ void Damagable::DamagableStep() {
   if (hitTimer > engine::math::kPi) {
     hitEffectActive = false;
     hitTimer = 0;
-    for (auto* r : AllMaterials) r->material().color = orginalColor;
+    RestoreColors();
     object().SetLocalScale(OriginalScale);
     return;
   }
   const float s = std::sin(hitTimer);
-  const engine::Color flash = engine::math::Lerp(orginalColor, engine::Color::Red(), s);
-  for (auto* r : AllMaterials) r->material().color = flash;
+  for (std::size_t i = 0; i < AllMaterials.size() && i < originalColors_.size(); ++i)
+    AllMaterials[i]->material().color = engine::math::Lerp(originalColors_[i], engine::Color::Red(), s);
   object().SetLocalScale(OriginalScale * (1 - kFlashShrink * s));
 }
 

@@ -52,6 +52,12 @@ class Damagable : public engine::Component {
   void DamagableStep();
   // Collects the renderers again (after the object tree changed).
   void CollectRenderers();
+  // Gives every renderer back the colour it had when the renderers were collected.
+  void RestoreColors();
+
+ private:
+  // One per renderer of AllMaterials: a model of several colours flashes and comes back part by part.
+  std::vector<engine::Color> originalColors_;
 };
 
 }  // namespace ironrace

@@ -395,9 +395,8 @@ engine::Routine PlayerTank::Respawn() {
   co_await engine::WaitSeconds(kGraceSeconds);
   // A battle that ended meanwhile keeps the guns off the tank.
   if (!BattleEnded()) Ignore = false;
-  // The model's own colour, in case the dissolve or a flash left it tinted.
-  for (auto* r : AllMaterials)
-    if (r) r->material().color = orginalColor;
+  // The model's own colours, in case the dissolve or a flash left it tinted.
+  RestoreColors();
 }
 
 }  // namespace ironrace

@@ -240,6 +240,27 @@ TEST_F(PlayerTankTest, WheelsSpinAboutTheirAxlesAcrossTheTank) {
   }
 }
 
+TEST_F(PlayerTankTest, HitFlashAndRespawnLeaveEveryPartItsOwnColour) {
+  auto* t = Tank();
+  std::vector<engine::Color> own;
+  for (auto* r : t->AllMaterials) own.push_back(r->material().color);
+  ASSERT_GT(own.size(), 2u);
+  ASSERT_NE(own.front(), own.back()) << "a model of several colours shows the fault";
+  auto expectOwnColours = [&](const char* when) {
+    for (std::size_t i = 0; i < own.size(); ++i)
+      EXPECT_EQ(t->AllMaterials[i]->material().color, own[i]) << when << ", part " << i;
+  };
+  t->TakeHit(10);
+  Step();
+  EXPECT_NE(t->AllMaterials.back()->material().color, own.back()) << "flashing";
+  Run(0.3f);
+  expectOwnColours("after a flash");
+  t->TakeHit(5000);
+  ASSERT_EQ(t->tankState, TankState::Destroyed);
+  Run(7.2f);
+  expectOwnColours("after the respawn");
+}
+
 TEST_F(PlayerTankTest, HealingIsCappedAtTheMaximum) {
   auto* t = Tank();
   t->TakeHit(300);
