@@ -1,8 +1,11 @@
 // The start handshake of an online battle, played by two peers on a loopback room.
 #include <gmock/gmock.h>
 
+#include <limits>
+
 #include "battle/LevelManager.h"
 #include "hud/UIManager.h"
+#include "powerups/PowerUp.h"
 #include "platform/services/room_loopback.h"
 #include "profile/GameManager.h"
 #include "support/engine_fixture.h"
@@ -142,22 +145,49 @@ TEST_F(HandshakeTest, ArrivalOfTheOtherEndsTheBattleAsALossUnlessAlreadyEnded) {
   EXPECT_FALSE(game->Result.result) << "B, the last to end, lost";
 }
 
+// Counts the attacks and props that reach the attacked peer's power-up.
+class ProbePowerUp : public ironrace::PowerUp {
+ public:
+  using PowerUp::Offense;
+  void Apply() override {}
+  void Offense(float buff) override { buffs.push_back(buff); }
+  void ShowProb(const engine::Vec3& p, const engine::Vec3&) override { props.push_back(p); }
+  std::vector<float> buffs;
+  std::vector<engine::Vec3> props;
+};
+
 TEST_F(HandshakeTest, MalformedPeerCallsAreDroppedNotRun) {
   Peer a = MakePeer("A");
   Peer b = MakePeer("B");
+  auto* plasma = engine().CreateObject("Plasma")->AddComponent<ProbePowerUp>();
+  auto* block = engine().CreateObject("Block")->AddComponent<ProbePowerUp>();
+  b.lm->PowerUps[static_cast<std::size_t>(ironrace::PowerUpTypes::Plasma)] = plasma;
+  b.lm->PowerUps[static_cast<std::size_t>(ironrace::PowerUpTypes::Block)] = block;
   a.room->CreateRoom("2000", {});
   b.room->JoinRoom("2000");
   Step(1);
   auto* view = a.lm->view;
   ASSERT_NE(view, nullptr);
-  view->RPC("offenseAttack", engine::RoomTarget::Others, {99, 1.0f});           // no such kind
-  view->RPC("offenseAttack", engine::RoomTarget::Others, {std::string("x"), 1.0f});
-  view->RPC("showProp", engine::RoomTarget::Others, {10});                      // arguments missing
-  view->RPC("NoSuchCall", engine::RoomTarget::Others);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  using engine::RoomTarget;
+  view->RPC("offenseAttack", RoomTarget::Others, {99, 1.0f});           // no such kind
+  view->RPC("offenseAttack", RoomTarget::Others, {std::string("x"), 1.0f});
+  view->RPC("offenseAttack", RoomTarget::Others, {9, nan});             // numbers no game sends
+  view->RPC("offenseAttack", RoomTarget::Others, {9, inf});
+  view->RPC("showProp", RoomTarget::Others, {10});                      // arguments missing
+  view->RPC("showProp", RoomTarget::Others, {10, engine::Vec3{0, nan, 0}, engine::Vec3{0, 0, 1}});
+  view->RPC("showProp", RoomTarget::Others, {10, engine::Vec3{0, 0, 5}, engine::Vec3{-inf, 0, 1}});
+  view->RPC("NoSuchCall", RoomTarget::Others);
+  // Well-formed ones still arrive.
+  view->RPC("offenseAttack", RoomTarget::Others, {9, 12.5f});
+  view->RPC("showProp", RoomTarget::Others, {10, engine::Vec3{0, 0, 5}, engine::Vec3{0, 0, 1}});
   Step(2);
-  EXPECT_TRUE(log_.Contains("offenseAttack with malformed arguments ignored"));
-  EXPECT_TRUE(log_.Contains("showProp with malformed arguments ignored"));
+  EXPECT_EQ(log_.Count("offenseAttack with malformed arguments ignored"), 4);
+  EXPECT_EQ(log_.Count("showProp with malformed arguments ignored"), 3);
   EXPECT_TRUE(log_.Contains("no call named \"NoSuchCall\""));
+  EXPECT_THAT(plasma->buffs, ::testing::ElementsAre(12.5f));
+  EXPECT_THAT(block->props, ::testing::ElementsAre(engine::Vec3{0, 0, 5}));
   EXPECT_EQ(b.lm->currentState, GameState::Paused);
 }
 

@@ -6,6 +6,7 @@
 // `All` run at once on the sender and later on the others.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -27,12 +28,26 @@ class RoomService;
 using RoomValue = std::variant<std::monostate, bool, int, float, std::string, Vec3, Quat>;
 using RoomArgs = std::vector<RoomValue>;
 
-// Typed read of one argument; false when it is missing or of another type (a peer's input is never
-// trusted to match what the receiver expects).
+namespace detail {
+// Nothing the game sends is NaN or infinite; such a number from a peer would poison health, speed or
+// positions wherever it lands.
+inline bool WireFinite(float v) { return std::isfinite(v); }
+inline bool WireFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+inline bool WireFinite(const Quat& q) {
+  return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
+template <class T>
+bool WireFinite(const T&) {
+  return true;
+}
+}  // namespace detail
+
+// Typed read of one argument; false when it is missing, of another type or a number that is not finite
+// (a peer's input is never trusted to match what the receiver expects).
 template <class T>
 bool ArgAs(const RoomArgs& args, std::size_t i, T& out) {
   if (i >= args.size()) return false;
-  if (const T* v = std::get_if<T>(&args[i])) {
+  if (const T* v = std::get_if<T>(&args[i]); v && detail::WireFinite(*v)) {
     out = *v;
     return true;
   }
