@@ -167,4 +167,20 @@ TEST_F(RoomTest, NoRoomMeansNoCalls) {
   EXPECT_EQ(a->InstantiateNetworked("Nothing", {0, 0, 0}, engine::math::Identity()), nullptr);
 }
 
+TEST_F(RoomTest, AViewOutlivingItsClientSendsNothing) {
+  std::vector<std::string> got;
+  auto a = Client();
+  a->CreateRoom("2222", {});
+  Step(2);
+  ASSERT_TRUE(a->InRoom());
+  // A view without an identity is never registered, so the client cannot tell it that it goes away.
+  auto* v = View(*a, 0, &got);
+  a.reset();
+  v->RPC("Ping", RoomTarget::All, {1});
+  EXPECT_TRUE(v->IsMine());  // no room: offline, everything is ours
+  engine().Destroy(&v->object());
+  Step();
+  EXPECT_TRUE(got.empty());
+}
+
 }  // namespace

@@ -13,21 +13,31 @@ RoomService* g_default_room = nullptr;
 RoomService* RoomService::Default() { return g_default_room; }
 void RoomService::SetDefault(RoomService* service) { g_default_room = service; }
 
+RoomService* NetworkView::Room() const {
+  if (room != tracked_) {
+    tracked_ = room;
+    room_alive_ = room ? room->Alive() : std::weak_ptr<char>{};
+  }
+  return room_alive_.expired() ? nullptr : room;
+}
+
 bool NetworkView::IsMine() const {
-  if (!room || !room->InRoom()) return true;  // offline everything is ours
-  if (ownerActor == 0) return room->IsMasterClient();
-  return ownerActor == room->LocalActor();
+  RoomService* r = Room();
+  if (!r || !r->InRoom()) return true;  // offline everything is ours
+  if (ownerActor == 0) return r->IsMasterClient();
+  return ownerActor == r->LocalActor();
 }
 
 void NetworkView::RegisterRpc(std::string name, Handler handler) { handlers_[std::move(name)] = std::move(handler); }
 
 void NetworkView::RPC(std::string_view name, RoomTarget target, RoomArgs args) {
-  if (!room || !room->InRoom()) return;
+  RoomService* r = Room();
+  if (!r || !r->InRoom()) return;
   if (!registered_ && viewId != 0) {
-    room->RegisterView(*this);
+    r->RegisterView(*this);
     registered_ = true;
   }
-  room->SendCall(*this, name, target, args);
+  r->SendCall(*this, name, target, args);
 }
 
 bool NetworkView::Invoke(std::string_view name, const RoomArgs& args) {
@@ -51,6 +61,7 @@ void NetworkView::Serialize(RoomStream& stream) {
 
 void NetworkView::Awake() {
   if (!room) room = RoomService::Default();
+  (void)Room();  // takes hold of the room's liveness while it surely lives
   if (room && viewId != 0 && !registered_) {
     room->RegisterView(*this);
     registered_ = true;
@@ -58,9 +69,10 @@ void NetworkView::Awake() {
 }
 
 void NetworkView::Bind(RoomService* service, int id, int owner) {
-  if (registered_ && room) room->UnregisterView(*this);
+  if (RoomService* old = Room(); registered_ && old) old->UnregisterView(*this);
   registered_ = false;
   room = service;
+  (void)Room();
   viewId = id;
   ownerActor = owner;
   if (room && viewId != 0) {
@@ -72,7 +84,7 @@ void NetworkView::Bind(RoomService* service, int id, int owner) {
 void NetworkView::Forget() { registered_ = false; room = nullptr; }
 
 void NetworkView::OnDestroy() {
-  if (registered_ && room) room->UnregisterView(*this);
+  if (RoomService* r = Room(); registered_ && r) r->UnregisterView(*this);
   registered_ = false;
 }
 

@@ -6,6 +6,8 @@
 // `All` run at once on the sender and later on the others.
 #pragma once
 
+#include <memory>
+
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -120,7 +122,7 @@ class NetworkView : public Component {
 
   int viewId = 0;
   int ownerActor = 0;            // 0: a scene view
-  RoomService* room = nullptr;   // null: RoomService::Default() when the view wakes
+  RoomService* room = nullptr;   // null: RoomService::Default() when the view wakes; set it before it wakes or use Bind
 
   // True when this peer writes the view's state: its creator, or for a scene view the master peer.
   bool IsMine() const;
@@ -141,8 +143,12 @@ class NetworkView : public Component {
   void OnDestroy() override;
 
  private:
+  // The room while it lives; null once it is gone (or never set).
+  RoomService* Room() const;
   std::unordered_map<std::string, Handler> handlers_;
   bool registered_ = false;
+  mutable RoomService* tracked_ = nullptr;  // the room whose liveness `room_alive_` holds
+  mutable std::weak_ptr<char> room_alive_;
 };
 
 // Notifications of the room service; every hook has an empty default.
@@ -175,6 +181,8 @@ inline constexpr int kInvalid = 32767;       // malformed request (name, options
 class RoomService {
  public:
   virtual ~RoomService() = default;
+  // Expires when the service is destroyed; views hold it so a view never calls a service that is gone.
+  std::weak_ptr<char> Alive() const { return alive_; }
 
   // The service the game's views use unless given another; may be null (no online play).
   static RoomService* Default();
@@ -220,6 +228,9 @@ class RoomService {
   // Seconds between two serializations of the owned networked views.
   virtual float SerializationInterval() const = 0;
   virtual void SetSerializationInterval(float seconds) = 0;
+
+ private:
+  std::shared_ptr<char> alive_ = std::make_shared<char>(0);
 };
 
 }  // namespace engine
