@@ -142,6 +142,7 @@ TEST_F(LocalBackendTest, UpgradeNeedsItsCostsAndRaisesTheLevel) {
   SignIn();
   const ItemInstance* card = Item("Card");
   const std::string id = card->ItemInstanceId;
+  const std::string itemId = card->ItemId;  // `card` points into the account, which every call may replace
   bool failed = false;
   Call("upgradeItem", {{"ItemInstanceId", id}}, &failed);
   EXPECT_TRUE(failed) << "one copy, and the first common upgrade needs two spare ones";
@@ -150,7 +151,7 @@ TEST_F(LocalBackendTest, UpgradeNeedsItsCostsAndRaisesTheLevel) {
   Call("addCurrency", {{"CurrencyType", "SC"}, {"Amount", 1000}});
   for (int i = 0; i < 2; ++i) {
     bool bought = false;
-    backend->PurchaseItem(card->ItemId, 0, "SC", [&] { bought = true; }, {});
+    backend->PurchaseItem(itemId, 0, "SC", [&] { bought = true; }, {});
     Step();
     ASSERT_TRUE(bought);
   }
