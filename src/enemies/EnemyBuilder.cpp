@@ -127,6 +127,17 @@ void EnemyBody(SceneObject& root, Vec3 size) {
 const Color kGunGrey{0.35f, 0.37f, 0.4f};
 const Color kDark{0.15f, 0.15f, 0.17f};
 
+// The tuning every gun kind shares.
+void ArmGun(StaticGun& gun, float health, int energy, float range, float fireRate, SceneObject* upper,
+            std::vector<SceneObject*> heads) {
+  gun.Health = health;
+  gun.Energy = energy;
+  gun.attackDistance = range;
+  gun.fireRate = fireRate;
+  gun.UpperBody = upper;
+  gun.Heads = std::move(heads);
+}
+
 }  // namespace
 
 MachineGunEnemy* BuildMachineGun(SceneObject& root, const EnemyTuning& t) {
@@ -154,12 +165,7 @@ MachineGunEnemy* BuildMachineGun(SceneObject& root, const EnemyTuning& t) {
     sounds.push_back(sound->AddComponent<RandomClip>());
   }
   auto* gun = root.AddComponent<MachineGunEnemy>();
-  gun->Health = t.MachineGunHealth;
-  gun->Energy = t.MachineGunEnergy;
-  gun->attackDistance = t.MachineGunRange;
-  gun->fireRate = t.MachineGunFireRate;
-  gun->UpperBody = upper;
-  gun->Heads = std::move(heads);
+  ArmGun(*gun, t.MachineGunHealth, t.MachineGunEnergy, t.MachineGunRange, t.MachineGunFireRate, upper, std::move(heads));
   gun->muzzles = std::move(recoils);
   gun->GunSound = std::move(sounds);
   return gun;
@@ -181,12 +187,7 @@ TowerEnemy* BuildTower(SceneObject& root, const EnemyTuning& t) {
     heads.push_back(head);
   }
   auto* tower = root.AddComponent<TowerEnemy>();
-  tower->Health = t.TowerHealth;
-  tower->Energy = t.TowerEnergy;
-  tower->attackDistance = t.TowerRange;
-  tower->fireRate = t.TowerFireRate;
-  tower->UpperBody = upper;
-  tower->Heads = std::move(heads);
+  ArmGun(*tower, t.TowerHealth, t.TowerEnergy, t.TowerRange, t.TowerFireRate, upper, std::move(heads));
   tower->Effect = recoil;
   return tower;
 }

@@ -100,18 +100,17 @@ void GameManager::LoadCards(const std::vector<engine::CatalogItem>& catalogue) {
     }
     cards.push_back(std::move(c));
   }
-  CardInfo sc;
-  sc.CardId = "SC";
-  sc.DisplayName = "Soft Currency";
-  sc.Sprite = "Sprites/SC";
-  sc.Data.Rarity = CardType::Common;
-  cards.push_back(std::move(sc));
-  CardInfo hc;
-  hc.CardId = "HC";
-  hc.DisplayName = "Hard Currency";
-  hc.Sprite = "Sprites/HC";
-  hc.Data.Rarity = CardType::Epic;
-  cards.push_back(std::move(hc));
+  // The two currency cards a chest can show.
+  auto currencyCard = [&cards](const char* id, const char* name, CardType rarity) {
+    CardInfo c;
+    c.CardId = id;
+    c.DisplayName = name;
+    c.Sprite = std::string("Sprites/") + id;
+    c.Data.Rarity = rarity;
+    cards.push_back(std::move(c));
+  };
+  currencyCard("SC", "Soft Currency", CardType::Common);
+  currencyCard("HC", "Hard Currency", CardType::Epic);
   AllCards = std::move(cards);
 }
 
