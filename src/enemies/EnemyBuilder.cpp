@@ -39,44 +39,41 @@ std::string_view ToString(EnemyKind kind) {
   return "MachineGun";
 }
 
-void from_json(const nlohmann::json& j, EnemyTuning& t) {
-  json_read::RequireObject(j, "EnemyTuning");
-  using json_read::Field;
-  Field(j, "MachineGunHealth", t.MachineGunHealth);
-  Field(j, "MachineGunEnergy", t.MachineGunEnergy);
-  Field(j, "MachineGunRange", t.MachineGunRange);
-  Field(j, "MachineGunFireRate", t.MachineGunFireRate);
-  Field(j, "TowerHealth", t.TowerHealth);
-  Field(j, "TowerEnergy", t.TowerEnergy);
-  Field(j, "TowerRange", t.TowerRange);
-  Field(j, "TowerFireRate", t.TowerFireRate);
-  Field(j, "TowerHeads", t.TowerHeads);
-  Field(j, "TowerHeadPitch", t.TowerHeadPitch);
-  Field(j, "BuildingHealth", t.BuildingHealth);
-  Field(j, "BuildingEnergy", t.BuildingEnergy);
-  Field(j, "BuildingRespawnTime", t.BuildingRespawnTime);
-  Field(j, "BuildingSensorRadius", t.BuildingSensorRadius);
-  Field(j, "DroneSpeed", t.DroneSpeed);
-  Field(j, "DroneRotationSpeed", t.DroneRotationSpeed);
-  Field(j, "DroneDamage", t.DroneDamage);
-  Field(j, "SceneryHealth", t.SceneryHealth);
-}
+namespace {
+using json_read::Field;
 
-void from_json(const nlohmann::json& j, EnemyPlacement& p) {
-  json_read::RequireObject(j, "EnemyPlacement");
-  if (auto it = j.find("kind"); it != j.end()) {
-    const auto name = it->get<std::string>();
-    const auto kind = ParseEnemyKind(name);
-    if (!kind) throw nlohmann::json::other_error::create(501, "unknown enemy kind \"" + name + "\"", &j);
-    p.kind = *kind;
-  }
-  if (auto it = j.find("position"); it != j.end()) {
-    const auto xyz = it->get<std::vector<float>>();
-    if (xyz.size() != 3) throw nlohmann::json::other_error::create(501, "an enemy position needs [x, y, z]", &j);
-    p.position = {xyz[0], xyz[1], xyz[2]};
-  }
-  json_read::Field(j, "yaw", p.yaw);
-}
+// Health above zero (an enemy at 0 is dead before it starts), a fire interval above zero (0 fires every
+// frame), at least one launch head.
+constexpr auto kEnemyTuningFields = std::tuple{
+    Field{"MachineGunHealth", &EnemyTuning::MachineGunHealth}.In(1, 1e6),
+    Field{"MachineGunEnergy", &EnemyTuning::MachineGunEnergy}.In(0, 1000),
+    Field{"MachineGunRange", &EnemyTuning::MachineGunRange}.In(1, 1000),
+    Field{"MachineGunFireRate", &EnemyTuning::MachineGunFireRate}.In(0.01, 60),
+    Field{"TowerHealth", &EnemyTuning::TowerHealth}.In(1, 1e6),
+    Field{"TowerEnergy", &EnemyTuning::TowerEnergy}.In(0, 1000),
+    Field{"TowerRange", &EnemyTuning::TowerRange}.In(1, 1000),
+    Field{"TowerFireRate", &EnemyTuning::TowerFireRate}.In(0.01, 60),
+    Field{"TowerHeads", &EnemyTuning::TowerHeads}.In(1, 16),
+    Field{"TowerHeadPitch", &EnemyTuning::TowerHeadPitch}.In(-90, 90),
+    Field{"BuildingHealth", &EnemyTuning::BuildingHealth}.In(1, 1e6),
+    Field{"BuildingEnergy", &EnemyTuning::BuildingEnergy}.In(0, 1000),
+    Field{"BuildingRespawnTime", &EnemyTuning::BuildingRespawnTime}.In(0.1, 3600),
+    Field{"BuildingSensorRadius", &EnemyTuning::BuildingSensorRadius}.In(1, 1000),
+    Field{"DroneSpeed", &EnemyTuning::DroneSpeed}.In(0.1, 1000),
+    Field{"DroneRotationSpeed", &EnemyTuning::DroneRotationSpeed}.In(0.01, 100),
+    Field{"DroneDamage", &EnemyTuning::DroneDamage}.In(0, 1e6),
+    Field{"SceneryHealth", &EnemyTuning::SceneryHealth}.In(1, 1e6),
+};
+
+constexpr auto kPlacementFields = std::tuple{
+    Field{"kind", &EnemyPlacement::kind, json_read::ByName<EnemyKind>{ParseEnemyKind, ToString, 4}},
+    Field{"position", &EnemyPlacement::position}.In(-kWorldExtent, kWorldExtent),
+    Field{"yaw", &EnemyPlacement::yaw}.In(-360, 360),
+};
+}  // namespace
+
+void from_json(const nlohmann::json& j, EnemyTuning& t) { json_read::Read(j, t, kEnemyTuningFields); }
+void from_json(const nlohmann::json& j, EnemyPlacement& p) { json_read::Read(j, p, kPlacementFields); }
 
 namespace {
 

@@ -25,6 +25,10 @@ enum class EnemyKind { MachineGun, Tower, DroneBuilding, Scenery };
 std::optional<EnemyKind> ParseEnemyKind(std::string_view name);
 std::string_view ToString(EnemyKind kind);
 
+// No route point or placement lies farther than this from the origin along any axis; beyond it a float
+// position loses the precision the physics needs.
+inline constexpr float kWorldExtent = 100000;
+
 // One enemy standing beside a route.
 struct EnemyPlacement {
   EnemyKind kind = EnemyKind::MachineGun;
@@ -60,7 +64,8 @@ struct EnemyTuning {
 };
 
 // Keys are the field names (placements: "kind", "position" as [x, y, z], "yaw"). A missing key keeps
-// its default; a wrong type or an unknown kind throws nlohmann::json::exception.
+// its default; a wrong type, an unknown kind or a value outside its range (the tables in
+// EnemyBuilder.cpp) throws nlohmann::json::exception naming the field.
 void from_json(const nlohmann::json& j, EnemyTuning& t);
 void from_json(const nlohmann::json& j, EnemyPlacement& p);
 

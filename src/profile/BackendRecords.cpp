@@ -6,17 +6,19 @@
 
 namespace ironrace {
 
-void to_json(nlohmann::json& j, const PlayerRewards& r) {
-  j = {{"BoxType", r.BoxType}, {"Experience", r.Experience}, {"Gold", r.Gold}, {"Points", r.Points}};
-}
+namespace {
+using json_read::Field;
 
-void from_json(const nlohmann::json& j, PlayerRewards& r) {
-  json_read::RequireObject(j, "PlayerRewards");
-  json_read::Field(j, "BoxType", r.BoxType);
-  json_read::Field(j, "Experience", r.Experience);
-  json_read::Field(j, "Gold", r.Gold);
-  json_read::Field(j, "Points", r.Points);
-}
+constexpr auto kPlayerRewardsFields = std::tuple{
+    Field{"BoxType", &PlayerRewards::BoxType},
+    Field{"Experience", &PlayerRewards::Experience},
+    Field{"Gold", &PlayerRewards::Gold},
+    Field{"Points", &PlayerRewards::Points},
+};
+}  // namespace
+
+void to_json(nlohmann::json& j, const PlayerRewards& r) { json_read::Write(j, r, kPlayerRewardsFields); }
+void from_json(const nlohmann::json& j, PlayerRewards& r) { json_read::Read(j, r, kPlayerRewardsFields); }
 
 namespace {
 std::string Trim(std::string_view s) {

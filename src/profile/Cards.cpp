@@ -12,52 +12,57 @@ using json_read::Field;
 
 // --- AbilityCardInfo ---
 
+namespace {
+// Card data comes from the catalog: rarity and ability type are the enumerations' numbers, and a card
+// must cost some energy.
+constexpr auto kAbilityCardFields = std::tuple{
+    Field{"Rarity", &AbilityCardInfo::Rarity, json_read::AsNumber{}}.In(0, 3),
+    Field{"AbilityType", &AbilityCardInfo::AbilityType, json_read::AsNumber{}}.In(0, 2),
+    Field{"ReloadTime", &AbilityCardInfo::ReloadTime}.In(0, 3600),
+    Field{"Energy", &AbilityCardInfo::Energy}.In(1, 1000),
+    Field{"Buff", &AbilityCardInfo::Buff}.In(0, 1e6),
+};
+}  // namespace
+
 std::optional<float> AbilityCardInfo::BuffAtLevel(int level) const {
   if (level < 1 || level > static_cast<int>(Buff.size())) return std::nullopt;
   return Buff[level - 1];
 }
 
-void to_json(nlohmann::json& j, const AbilityCardInfo& a) {
-  j = {{"Rarity", static_cast<int>(a.Rarity)},
-       {"AbilityType", static_cast<int>(a.AbilityType)},
-       {"ReloadTime", a.ReloadTime},
-       {"Energy", a.Energy},
-       {"Buff", a.Buff}};
-}
-
-void from_json(const nlohmann::json& j, AbilityCardInfo& a) {
-  json_read::RequireObject(j, "AbilityCardInfo");
-  int rarity = static_cast<int>(a.Rarity);
-  int ability = static_cast<int>(a.AbilityType);
-  Field(j, "Rarity", rarity);
-  Field(j, "AbilityType", ability);
-  auto r = CardTypeFromInt(rarity);
-  auto t = AbilityTypeFromInt(ability);
-  if (!r) throw nlohmann::json::other_error::create(501, "Rarity " + std::to_string(rarity) + " is not a card rarity", &j);
-  if (!t) throw nlohmann::json::other_error::create(501, "AbilityType " + std::to_string(ability) + " is not an ability type", &j);
-  a.Rarity = *r;
-  a.AbilityType = *t;
-  Field(j, "ReloadTime", a.ReloadTime);
-  Field(j, "Energy", a.Energy);
-  Field(j, "Buff", a.Buff);
-}
+void to_json(nlohmann::json& j, const AbilityCardInfo& a) { json_read::Write(j, a, kAbilityCardFields); }
+void from_json(const nlohmann::json& j, AbilityCardInfo& a) { json_read::Read(j, a, kAbilityCardFields); }
 
 // --- Loadout ---
 
-void to_json(nlohmann::json& j, const Loadout& l) {
-  j = {{"Abilities", l.Abilities}};
-}
+namespace {
+// The six slots as a list: a null entry is a free slot, entries past the sixth are ignored, and a
+// shorter list leaves the rest free.
+struct SlotList {
+  using Slots = std::array<std::string, Loadout::kSlots>;
+  void Read(const nlohmann::json& j, Slots& out, const json_read::Check&) const {
+    if (!j.is_array()) throw json_read::FieldError("", "must be a list" + json_read::detail::Found(j));
+    Slots slots{};
+    for (std::size_t i = 0; i < j.size() && i < slots.size(); ++i) {
+      try {
+        if (!j[i].is_null()) json_read::Value<std::string>::Read(j[i], slots[i], {});
+      } catch (const json_read::FieldError& e) {
+        throw e.Within("[" + std::to_string(i) + "]");
+      }
+    }
+    out = std::move(slots);
+  }
+  nlohmann::json Write(const Slots& slots) const { return slots; }
+};
+
+constexpr auto kLoadoutFields = std::tuple{Field{"Abilities", &Loadout::Abilities, SlotList{}}};
+}  // namespace
+
+void to_json(nlohmann::json& j, const Loadout& l) { json_read::Write(j, l, kLoadoutFields); }
 
 void from_json(const nlohmann::json& j, Loadout& l) {
-  json_read::RequireObject(j, "Loadout");
+  // A fresh loadout: without "Abilities" every slot is free.
   Loadout out;
-  if (auto it = j.find("Abilities"); it != j.end() && !it->is_null()) {
-    if (!it->is_array()) throw nlohmann::json::type_error::create(302, "Abilities must be a list", &j);
-    for (std::size_t i = 0; i < it->size() && i < Loadout::kSlots; ++i) {
-      const auto& e = (*it)[i];
-      if (!e.is_null()) out.Abilities[i] = e.get<std::string>();
-    }
-  }
+  json_read::Read(j, out, kLoadoutFields);
   l = std::move(out);
 }
 
@@ -122,17 +127,17 @@ const std::string& Inventory::InstanceId() const {
 
 // --- CardLevel and the upgrade tables ---
 
-void to_json(nlohmann::json& j, const CardLevel& c) {
-  j = {{"Level", c.Level}, {"FragmentCost", c.FragmentCost}, {"DuplicateCost", c.DuplicateCost}, {"GoldCost", c.GoldCost}};
-}
+namespace {
+constexpr auto kCardLevelFields = std::tuple{
+    Field{"Level", &CardLevel::Level}.In(1, 1000),
+    Field{"FragmentCost", &CardLevel::FragmentCost}.In(0, 1e9),
+    Field{"DuplicateCost", &CardLevel::DuplicateCost}.In(0, 1e9),
+    Field{"GoldCost", &CardLevel::GoldCost}.In(0, 1e9),
+};
+}  // namespace
 
-void from_json(const nlohmann::json& j, CardLevel& c) {
-  json_read::RequireObject(j, "CardLevel");
-  Field(j, "Level", c.Level);
-  Field(j, "FragmentCost", c.FragmentCost);
-  Field(j, "DuplicateCost", c.DuplicateCost);
-  Field(j, "GoldCost", c.GoldCost);
-}
+void to_json(nlohmann::json& j, const CardLevel& c) { json_read::Write(j, c, kCardLevelFields); }
+void from_json(const nlohmann::json& j, CardLevel& c) { json_read::Read(j, c, kCardLevelFields); }
 
 const std::vector<CardLevel>& UpgradeTables::For(CardType rarity) const {
   switch (rarity) {

@@ -1,5 +1,7 @@
 #include "profile/GameContent.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/services/content_files.h"
@@ -7,11 +9,20 @@
 
 namespace ironrace {
 
+namespace {
+template <class T>
+struct ListWrapper {
+  std::vector<T> array;
+};
+template <class T>
+constexpr auto kListWrapperFields = std::tuple{json_read::Field{"array", &ListWrapper<T>::array}.Required()};
+}  // namespace
+
 template <class T>
 std::vector<T> ReadArrayWrapper(const std::string& json) {
-  const auto j = nlohmann::json::parse(json);
-  json_read::RequireObject(j, "A title-data list");
-  return j.at("array").get<std::vector<T>>();
+  ListWrapper<T> list;
+  json_read::Read(nlohmann::json::parse(json), list, kListWrapperFields<T>);
+  return std::move(list.array);
 }
 template std::vector<ArenaRank> ReadArrayWrapper<ArenaRank>(const std::string&);
 template std::vector<CardLevel> ReadArrayWrapper<CardLevel>(const std::string&);
@@ -27,7 +38,6 @@ std::string CheckRanks(const std::vector<ArenaRank>& ranks) {
   for (std::size_t i = 0; i < ranks.size(); ++i) {
     const auto& r = ranks[i];
     const std::string at = "rank " + std::to_string(i) + " (" + r.RankName + ")";
-    if (r.RankRange <= 0) return at + ": RankRange must be positive";
     if (r.DivisionStartingScores.size() != 5) return at + ": needs five DivisionStartingScores";
     for (std::size_t k = 1; k < r.DivisionStartingScores.size(); ++k)
       if (r.DivisionStartingScores[k] <= r.DivisionStartingScores[k - 1])
@@ -85,6 +95,8 @@ std::string CheckCatalog(const std::vector<engine::CatalogItem>& catalog, const 
       try {
         auto data = nlohmann::json::parse(item.CustomData).get<AbilityCardInfo>();
         if (data.Buff.empty()) return at + "the card has no Buff values";
+      } catch (const json_read::FieldError& ex) {
+        return at + ex.Within("CustomData").what();
       } catch (const nlohmann::json::exception& ex) {
         return at + "unreadable card data (" + ex.what() + ")";
       }
@@ -95,6 +107,18 @@ std::string CheckCatalog(const std::vector<engine::CatalogItem>& catalog, const 
         auto it = flat.find(key);
         if (it == flat.end() || !ParseInt(it->second)) return at + "needs a whole-number \"" + key + "\"";
       }
+    }
+  }
+  // The battle finds a power-up's card by its kind's name.
+  for (PowerUpTypes kind : AllPowerUpTypes()) {
+    const bool found = std::any_of(catalog.begin(), catalog.end(), [&](const engine::CatalogItem& item) {
+      return item.ItemClass == "Card" && item.ItemId == ToString(kind);
+    });
+    if (!found) {
+      std::string kinds;
+      for (PowerUpTypes k : AllPowerUpTypes()) kinds += (kinds.empty() ? "" : ", ") + std::string(ToString(k));
+      return source + ": Catalog has no card \"" + std::string(ToString(kind)) +
+             "\"; it needs one card for every power-up kind (" + kinds + ")";
     }
   }
   return {};

@@ -41,8 +41,9 @@ std::vector<T> ReadArrayWrapper(const std::string& json);
 GameContentResult ParseTitleData(const std::map<std::string, std::string>& titleData,
                                  const std::map<std::string, std::string>& sources = {});
 
-// Checks the catalog conventions: card ids are power-up kinds with readable card data, fragments and
-// chests carry their flat keys. Returns the first problem, or an empty string.
+// Checks the catalog conventions: card ids are power-up kinds with readable card data (values within the
+// ranges of AbilityCardInfo's table), every power-up kind has its card, fragments and chests carry their
+// flat keys. Returns the first problem, or an empty string.
 std::string CheckCatalog(const std::vector<engine::CatalogItem>& catalog, const std::string& source = "catalog");
 
 // Reads a whole content directory (see platform/services/content_files.h for its layout).

@@ -4,45 +4,35 @@
 
 namespace ironrace {
 
+namespace {
 using json_read::Field;
-using json_read::RequireObject;
 
-void to_json(nlohmann::json& j, const GameData& d) {
-  j = {{"EnergySpeed", d.EnergySpeed}, {"MaxEnergy", d.MaxEnergy},         {"StartDifficulty", d.StartDifficulty},
-       {"Level", d.Level},             {"MinDifficulty", d.MinDifficulty}, {"MaxDifficulty", d.MaxDifficulty}};
-}
+// Battle tuning comes from title data, so its values are checked: a zero energy speed or a difficulty
+// outside 0 to 1 (the AI's multiplier is 1.5 - difficulty) would run a battle that makes no sense.
+constexpr auto kGameDataFields = std::tuple{
+    Field{"EnergySpeed", &GameData::EnergySpeed}.In(1, 100),
+    Field{"MaxEnergy", &GameData::MaxEnergy}.In(1, 1000),
+    Field{"StartDifficulty", &GameData::StartDifficulty}.In(0, 1),
+    Field{"Level", &GameData::Level}.In(0, 1000),
+    Field{"MinDifficulty", &GameData::MinDifficulty}.In(0, 1),
+    Field{"MaxDifficulty", &GameData::MaxDifficulty}.In(0, 1),
+};
 
-void from_json(const nlohmann::json& j, GameData& d) {
-  RequireObject(j, "GameData");
-  Field(j, "EnergySpeed", d.EnergySpeed);
-  Field(j, "MaxEnergy", d.MaxEnergy);
-  Field(j, "StartDifficulty", d.StartDifficulty);
-  Field(j, "Level", d.Level);
-  Field(j, "MinDifficulty", d.MinDifficulty);
-  Field(j, "MaxDifficulty", d.MaxDifficulty);
-}
+constexpr auto kGameResultFields = std::tuple{
+    Field{"result", &GameResult::result},
+    Field{"DamageToOther", &GameResult::DamageToOther},
+    Field{"skills", &GameResult::skills},
+    Field{"GatlingDamage", &GameResult::GatlingDamage},
+    Field{"ChargedDammage", &GameResult::ChargedDammage},
+    Field{"CannonsDestroyed", &GameResult::CannonsDestroyed},
+    Field{"HeavyCannonDestroyed", &GameResult::HeavyCannonDestroyed},
+    Field{"DronesDestroyed", &GameResult::DronesDestroyed},
+};
+}  // namespace
 
-void to_json(nlohmann::json& j, const GameResult& r) {
-  j = {{"result", r.result},
-       {"DamageToOther", r.DamageToOther},
-       {"skills", r.skills},
-       {"GatlingDamage", r.GatlingDamage},
-       {"ChargedDammage", r.ChargedDammage},
-       {"CannonsDestroyed", r.CannonsDestroyed},
-       {"HeavyCannonDestroyed", r.HeavyCannonDestroyed},
-       {"DronesDestroyed", r.DronesDestroyed}};
-}
-
-void from_json(const nlohmann::json& j, GameResult& r) {
-  RequireObject(j, "GameResult");
-  Field(j, "result", r.result);
-  Field(j, "DamageToOther", r.DamageToOther);
-  Field(j, "skills", r.skills);
-  Field(j, "GatlingDamage", r.GatlingDamage);
-  Field(j, "ChargedDammage", r.ChargedDammage);
-  Field(j, "CannonsDestroyed", r.CannonsDestroyed);
-  Field(j, "HeavyCannonDestroyed", r.HeavyCannonDestroyed);
-  Field(j, "DronesDestroyed", r.DronesDestroyed);
-}
+void to_json(nlohmann::json& j, const GameData& d) { json_read::Write(j, d, kGameDataFields); }
+void from_json(const nlohmann::json& j, GameData& d) { json_read::Read(j, d, kGameDataFields); }
+void to_json(nlohmann::json& j, const GameResult& r) { json_read::Write(j, r, kGameResultFields); }
+void from_json(const nlohmann::json& j, GameResult& r) { json_read::Read(j, r, kGameResultFields); }
 
 }  // namespace ironrace

@@ -27,8 +27,10 @@ struct GameResult {
   int DronesDestroyed = 0;
 };
 
-// JSON with the field names as keys. Reading accepts missing keys (they keep their defaults) and throws
-// nlohmann::json::exception on a value of the wrong type.
+// JSON with the field names as keys. Reading keeps the value of a missing key and throws
+// nlohmann::json::exception (a json_fields::FieldError naming the field) on a value of the wrong type or,
+// for GameData, outside its range (the table in GameData.cpp; its zero defaults lie outside, so every
+// key is needed).
 void to_json(nlohmann::json& j, const GameData& d);
 void from_json(const nlohmann::json& j, GameData& d);
 void to_json(nlohmann::json& j, const GameResult& r);

@@ -40,28 +40,23 @@ int ArenaRank::DiviationRange(int currentScore) const {
   return 0;
 }
 
-void to_json(nlohmann::json& j, const ArenaRank& r) {
-  j = {{"RankName", r.RankName},
-       {"RankStartingScore", r.RankStartingScore},
-       {"RankRange", r.RankRange},
-       {"DivisionStartingScores", r.DivisionStartingScores},
-       {"CardPool", r.CardPool},
-       {"GoldReward", r.GoldReward},
-       {"ExperienceReward", r.ExperienceReward},
-       {"EnemyPowerMultiplier", r.EnemyPowerMultiplier}};
-}
+namespace {
+// Trophy counts are never negative; a rank holds at least one count; the multiplier scales the
+// roadside enemies' health and damage, so zero would leave them with none.
+constexpr auto kArenaRankFields = std::tuple{
+    Field{"RankName", &ArenaRank::RankName},
+    Field{"RankStartingScore", &ArenaRank::RankStartingScore}.AtLeast(0),
+    Field{"RankRange", &ArenaRank::RankRange}.AtLeast(1),
+    Field{"DivisionStartingScores", &ArenaRank::DivisionStartingScores}.AtLeast(0),
+    Field{"CardPool", &ArenaRank::CardPool},
+    Field{"GoldReward", &ArenaRank::GoldReward}.In(0, 1e6),
+    Field{"ExperienceReward", &ArenaRank::ExperienceReward}.In(0, 1e6),
+    Field{"EnemyPowerMultiplier", &ArenaRank::EnemyPowerMultiplier}.In(1, 100),
+};
+}  // namespace
 
-void from_json(const nlohmann::json& j, ArenaRank& r) {
-  json_read::RequireObject(j, "ArenaRank");
-  Field(j, "RankName", r.RankName);
-  Field(j, "RankStartingScore", r.RankStartingScore);
-  Field(j, "RankRange", r.RankRange);
-  Field(j, "DivisionStartingScores", r.DivisionStartingScores);
-  Field(j, "CardPool", r.CardPool);
-  Field(j, "GoldReward", r.GoldReward);
-  Field(j, "ExperienceReward", r.ExperienceReward);
-  Field(j, "EnemyPowerMultiplier", r.EnemyPowerMultiplier);
-}
+void to_json(nlohmann::json& j, const ArenaRank& r) { json_read::Write(j, r, kArenaRankFields); }
+void from_json(const nlohmann::json& j, ArenaRank& r) { json_read::Read(j, r, kArenaRankFields); }
 
 // --- ArenaRankTable ---
 

@@ -4,27 +4,37 @@
 
 namespace ironrace {
 
-void to_json(nlohmann::json& j, const QuestData& q) {
-  j = {{"ID", q.ID}, {"Progress", q.Progress}, {"Value", q.Value}};
-}
+namespace {
+using json_read::Field;
 
-void from_json(const nlohmann::json& j, QuestData& q) {
-  json_read::RequireObject(j, "QuestData");
-  json_read::Field(j, "ID", q.ID);
-  json_read::Field(j, "Progress", q.Progress);
-  json_read::Field(j, "Value", q.Value);
-}
+constexpr auto kQuestFields = std::tuple{
+    Field{"ID", &QuestData::ID},
+    Field{"Progress", &QuestData::Progress},
+    Field{"Value", &QuestData::Value},
+};
+
+// The stored list: {"Items": [...]}.
+struct StoredList {
+  std::vector<QuestData> Items;
+};
+constexpr auto kStoredListFields = std::tuple{Field{"Items", &StoredList::Items}.Required()};
+}  // namespace
+
+void to_json(nlohmann::json& j, const QuestData& q) { json_read::Write(j, q, kQuestFields); }
+void from_json(const nlohmann::json& j, QuestData& q) { json_read::Read(j, q, kQuestFields); }
 
 namespace JsonHelper {
 
 std::vector<QuestData> FromJson(const std::string& json) {
-  const auto j = nlohmann::json::parse(json);
-  json_read::RequireObject(j, "The stored list");
-  return j.at("Items").get<std::vector<QuestData>>();
+  StoredList list;
+  json_read::Read(nlohmann::json::parse(json), list, kStoredListFields);
+  return std::move(list.Items);
 }
 
 std::string ToJson(const std::vector<QuestData>& items, bool prettyPrint) {
-  return nlohmann::json{{"Items", items}}.dump(prettyPrint ? 4 : -1);
+  nlohmann::json j;
+  json_read::Write(j, StoredList{items}, kStoredListFields);
+  return j.dump(prettyPrint ? 4 : -1);
 }
 
 }  // namespace JsonHelper

@@ -2,138 +2,218 @@
 
 #include "platform/core/content.h"
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
-
 #include <nlohmann/json.hpp>
+
+#include "profile/JsonRead.h"
 
 namespace ironrace {
 
 namespace {
 
 using nlohmann::json;
+using json_read::Field;
+using json_read::FieldError;
 
-engine::Vec3 ReadVec3(const json& j) {
-  if (!j.is_array() || j.size() != 3) throw std::runtime_error("expected [x, y, z], got " + j.dump());
-  return {j.at(0).get<float>(), j.at(1).get<float>(), j.at(2).get<float>()};
+// --- routes.json ---
+
+constexpr auto kRouteFields = std::tuple{
+    Field{"name", &RouteContent::name}.Required(),
+    Field{"start", &RouteContent::start}.In(-kWorldExtent, kWorldExtent).Required(),
+    Field{"startYaw", &RouteContent::startYaw}.In(-360, 360),
+    Field{"points", &RouteContent::points}.In(-kWorldExtent, kWorldExtent).MinItems(2).Required(),
+    Field{"enemies", &RouteContent::enemies},
+};
+
+struct RoutesFile {
+  std::vector<RouteContent> routes;
+};
+constexpr auto kRoutesFileFields =
+    std::tuple{Field{"routes", &RoutesFile::routes, json_read::ListOf{kRouteFields}}.MinItems(1).Required()};
+
+// A leg shorter than this has no direction for a tank to turn into, and the route's length (and so the
+// race progress) divides by the sum of the legs.
+constexpr float kMinLeg = 1;
+
+// Every leg, from the start to the first turn point and on from point to point, has a length.
+void CheckLegs(const RouteContent& r) {
+  engine::Vec3 from = r.start;
+  for (std::size_t i = 0; i < r.points.size(); ++i) {
+    if (engine::math::Distance(from, r.points[i]) < kMinLeg)
+      throw FieldError("points[" + std::to_string(i) + "]",
+                       std::string("must lie at least 1 unit from the ") + (i ? "turn point before it" : "start") +
+                           " (found " + json_read::Value<engine::Vec3>::Write(r.points[i]).dump() + ")");
+    from = r.points[i];
+  }
 }
 
-engine::Color ReadColor(const json& j) {
-  if (!j.is_array() || (j.size() != 3 && j.size() != 4)) throw std::runtime_error("expected [r, g, b, a], got " + j.dump());
-  return {j.at(0).get<float>(), j.at(1).get<float>(), j.at(2).get<float>(), j.size() == 4 ? j.at(3).get<float>() : 1.0f};
+std::vector<RouteContent> ReadRoutes(const json& j) {
+  RoutesFile file;
+  json_read::Read(j, file, kRoutesFileFields);
+  for (std::size_t i = 0; i < file.routes.size(); ++i) {
+    try {
+      CheckLegs(file.routes[i]);
+    } catch (const FieldError& e) {
+      throw e.Within("[" + std::to_string(i) + "]").Within("routes");
+    }
+  }
+  return std::move(file.routes);
 }
 
+// --- battle.json, section by section ---
+
+struct PowerUpEntry {
+  PowerUpTypes type = PowerUpTypes::AirStrike;
+  int level = 1;  // card level
+};
+constexpr auto kPowerUpEntryFields = std::tuple{
+    Field{"type", &PowerUpEntry::type, json_read::ByName<PowerUpTypes>{ParsePowerUpType, ToString, kPowerUpTypeCount}}
+        .Required(),
+    Field{"level", &PowerUpEntry::level}.In(1, 100),
+};
+
+// The loader's list of {"type", "level"} entries, kept as (kind, level) pairs.
+struct PowerUpList {
+  using Pairs = std::vector<std::pair<PowerUpTypes, int>>;
+  void Read(const json& j, Pairs& out, const json_read::Check& c) const {
+    std::vector<PowerUpEntry> entries;
+    json_read::ListOf{kPowerUpEntryFields}.Read(j, entries, c);
+    Pairs pairs;
+    for (const auto& e : entries) pairs.emplace_back(e.type, e.level);
+    out = std::move(pairs);
+  }
+  json Write(const Pairs& pairs) const {
+    std::vector<PowerUpEntry> entries;
+    for (const auto& [type, level] : pairs) entries.push_back({type, level});
+    return json_read::ListOf{kPowerUpEntryFields}.Write(entries);
+  }
+};
+
+constexpr auto kLoaderFields = std::tuple{
+    Field{"route", &LoaderTuning::route}.AtLeast(0),  // and one of the routes read: ReadLoader
+    Field{"isTutorial", &LoaderTuning::isTutorial},
+    Field{"powerUps", &LoaderTuning::powerUps, PowerUpList{}},
+};
+
+constexpr auto kTankFields = std::tuple{
+    Field{"MoveSpeed", &TankOptions::MoveSpeed}.In(1, 100),  // units per second; at 0 a race never ends
+    Field{"rotSpeed", &TankOptions::rotSpeed}.In(1, 3600),   // degrees per second
+    Field{"BulletDamage", &TankOptions::BulletDamage}.In(1, 100000),
+    Field{"color", &TankOptions::color}.In(0, 1),
+};
+
+constexpr auto kAIFields = std::tuple{
+    Field{"TankRange", &AITuning::TankRange}.In(1, 1000),
+    Field{"BaseAttackTime", &AITuning::BaseAttackTime}.In(0, 60),
+    Field{"AttackTimeVariance", &AITuning::AttackTimeVariance}.In(0, 60),
+    Field{"PlayerAheadBonus", &AITuning::PlayerAheadBonus}.In(0, 10),
+    Field{"PlayerBehindPenalty", &AITuning::PlayerBehindPenalty}.In(0, 10),
+    Field{"isVarianceRandom", &AITuning::isVarianceRandom},
+    Field{"isVarianceCurve", &AITuning::isVarianceCurve},
+    Field{"isVarianceShapeU", &AITuning::isVarianceShapeU},
+};
+
+constexpr auto kRouteTuningFields = std::tuple{
+    Field{"triggerSize", &BattleContent::triggerSize}.In(0.1, 1000),
+    Field{"finishSize", &BattleContent::finishSize}.In(0.1, 1000),
+    Field{"groundMargin", &BattleContent::groundMargin}.In(0, 10000),
+};
+
+constexpr auto kCameraFields = std::tuple{
+    Field{"SideOffset", &CameraTuning::SideOffset}.In(-1000, 1000),
+    Field{"Speed", &CameraTuning::Speed}.In(0.1, 1000),
+    Field{"CameraRotation", &CameraTuning::CameraRotation}.In(-360, 360),
+    Field{"fieldOfView", &CameraTuning::fieldOfView}.In(1, 179),
+};
+
+constexpr auto kHudFields = std::tuple{Field{"progressBarWidth", &BattleContent::progressBarWidth}.In(1, 10000)};
+
+// Pool sizes: filled once when the battle starts, so they are bounded.
+constexpr auto kEffectsFields = std::tuple{
+    Field{"explosions", &EffectsTuning::explosions}.In(0, 256),
+    Field{"energyOrbs", &EffectsTuning::energyOrbs}.In(0, 256),
+    Field{"debrisCubes", &EffectsTuning::debrisCubes}.In(0, 1024),
+    Field{"missileShrinkSpeed", &EffectsTuning::missileShrinkSpeed}.In(0.01, 100),
+};
+
+constexpr auto kSoundRowFields = std::tuple{
+    Field{"code", &SoundTuning::Row::code}.Required(),
+    Field{"clip", &SoundTuning::Row::clip}.Required(),
+    Field{"volume", &SoundTuning::Row::volume}.In(0, 1),
+};
+constexpr auto kSoundVariantFields = std::tuple{
+    Field{"code", &SoundTuning::Variant::code}.Required(),
+    Field{"clips", &SoundTuning::Variant::clips}.Required(),
+    Field{"volume", &SoundTuning::Variant::volume}.In(0, 1),
+};
+constexpr auto kSoundFields = std::tuple{
+    Field{"sources2D", &SoundTuning::sources2D}.In(1, 64),
+    Field{"sources3D", &SoundTuning::sources3D}.In(1, 64),
+    Field{"silentClipSeconds", &SoundTuning::silentClipSeconds}.In(0, 60),
+    Field{"effects", &SoundTuning::effects, json_read::ListOf{kSoundRowFields}},
+    Field{"variants", &SoundTuning::variants, json_read::ListOf{kSoundVariantFields}},
+    Field{"music", &SoundTuning::music},
+    Field{"ambient", &SoundTuning::ambient},
+};
+
+constexpr auto kPilotFields = std::tuple{
+    Field{"engageDistance", &PilotTuning::engageDistance}.In(1, 1000),
+    Field{"chargeEvery", &PilotTuning::chargeEvery}.In(0.1, 600),
+    Field{"chargeHold", &PilotTuning::chargeHold}.In(0, 60),
+};
+
+// The bound of a headless run: above zero, and low enough that a battle that never ends still stops.
+constexpr auto kHeadlessFields = std::tuple{Field{"maxBattleSeconds", &BattleContent::maxBattleSeconds}.In(1, 36000)};
+
+// "enemies" and "projectiles" are the builders' own records.
 template <class T>
-void Opt(const json& j, const char* key, T& out) {
-  if (auto it = j.find(key); it != j.end()) out = it->get<T>();
+void ReadRecordSection(const json& j, const char* key, T& record) {
+  const auto it = j.find(key);
+  if (it == j.end()) return;
+  try {
+    it->get_to(record);
+  } catch (const FieldError& e) {
+    throw e.Within(key);
+  }
 }
 
-void OptVec(const json& j, const char* key, engine::Vec3& out) {
-  if (auto it = j.find(key); it != j.end()) out = ReadVec3(*it);
+void ReadLoader(const json& j, BattleContent& c) {
+  json_read::ReadSection(j, "loader", c.loader, kLoaderFields);
+  // A route the file names must exist (the scene reports a default that does not).
+  const int last = static_cast<int>(c.routes.size()) - 1;
+  if (const auto it = j.find("loader"); it != j.end() && it->contains("route") && c.loader.route > last)
+    throw FieldError("loader.route", "must be a route from 0 to " + std::to_string(last) + " (found " +
+                                         std::to_string(c.loader.route) + ")");
 }
 
-void ReadTank(const json& j, TankOptions& t) {
-  Opt(j, "MoveSpeed", t.MoveSpeed);
-  Opt(j, "rotSpeed", t.rotSpeed);
-  Opt(j, "BulletDamage", t.BulletDamage);
-  if (auto it = j.find("color"); it != j.end()) t.color = ReadColor(*it);
+void ReadTanks(const json& j, BattleContent& c) {
+  json_read::ReadSection(j, "playerTank", c.playerTank, kTankFields);
+  json_read::ReadSection(j, "aiTank", c.aiTank, kTankFields);
+  json_read::ReadSection(j, "aiTank", c.ai, kAIFields);  // the AI's engagement values sit beside its tank's
 }
 
-RouteContent ReadRoute(const json& j, std::size_t index) {
-  RouteContent r;
-  r.name = j.at("name").get<std::string>();
-  r.start = ReadVec3(j.at("start"));
-  Opt(j, "startYaw", r.startYaw);
-  for (auto& p : j.at("points")) r.points.push_back(ReadVec3(p));
-  if (r.points.size() < 2)
-    throw std::runtime_error("route " + std::to_string(index) + " (\"" + r.name + "\") needs at least two turn points");
-  if (auto it = j.find("enemies"); it != j.end())
-    for (auto& e : *it) r.enemies.push_back(e.get<EnemyPlacement>());
-  return r;
+void ReadScene(const json& j, BattleContent& c) {
+  json_read::ReadSection(j, "route", c, kRouteTuningFields);
+  ReadRecordSection(j, "enemies", c.enemies);
+  ReadRecordSection(j, "projectiles", c.projectiles);
+  json_read::ReadSection(j, "camera", c.camera, kCameraFields);
+  json_read::ReadSection(j, "hud", c, kHudFields);
+  json_read::ReadSection(j, "effects", c.effects, kEffectsFields);
+  json_read::ReadSection(j, "sound", c.sound, kSoundFields);
 }
 
 void ReadTuning(const json& j, BattleContent& c) {
-  if (auto it = j.find("loader"); it != j.end()) {
-    Opt(*it, "route", c.loader.route);
-    Opt(*it, "isTutorial", c.loader.isTutorial);
-    if (auto p = it->find("powerUps"); p != it->end()) {
-      for (auto& e : *p) {
-        const std::string type = e.at("type").get<std::string>();
-        auto kind = ParsePowerUpType(type);
-        if (!kind) throw std::runtime_error("loader: unknown power-up kind \"" + type + "\"");
-        int level = 1;
-        Opt(e, "level", level);
-        if (level < 1) throw std::runtime_error("loader: power-up level must be 1 or more");
-        c.loader.powerUps.emplace_back(*kind, level);
-      }
-    }
-  }
-  if (auto it = j.find("playerTank"); it != j.end()) ReadTank(*it, c.playerTank);
-  if (auto it = j.find("aiTank"); it != j.end()) {
-    ReadTank(*it, c.aiTank);
-    Opt(*it, "TankRange", c.ai.TankRange);
-    Opt(*it, "BaseAttackTime", c.ai.BaseAttackTime);
-    Opt(*it, "AttackTimeVariance", c.ai.AttackTimeVariance);
-    Opt(*it, "PlayerAheadBonus", c.ai.PlayerAheadBonus);
-    Opt(*it, "PlayerBehindPenalty", c.ai.PlayerBehindPenalty);
-    Opt(*it, "isVarianceRandom", c.ai.isVarianceRandom);
-    Opt(*it, "isVarianceCurve", c.ai.isVarianceCurve);
-    Opt(*it, "isVarianceShapeU", c.ai.isVarianceShapeU);
-  }
-  if (auto it = j.find("route"); it != j.end()) {
-    OptVec(*it, "triggerSize", c.triggerSize);
-    OptVec(*it, "finishSize", c.finishSize);
-    Opt(*it, "groundMargin", c.groundMargin);
-  }
-  if (auto it = j.find("enemies"); it != j.end()) c.enemies = it->get<EnemyTuning>();
-  if (auto it = j.find("projectiles"); it != j.end()) c.projectiles = it->get<ProjectileTuning>();
-  if (auto it = j.find("camera"); it != j.end()) {
-    OptVec(*it, "SideOffset", c.camera.SideOffset);
-    Opt(*it, "Speed", c.camera.Speed);
-    OptVec(*it, "CameraRotation", c.camera.CameraRotation);
-    Opt(*it, "fieldOfView", c.camera.fieldOfView);
-  }
-  if (auto it = j.find("hud"); it != j.end()) Opt(*it, "progressBarWidth", c.progressBarWidth);
-  if (auto it = j.find("effects"); it != j.end()) {
-    Opt(*it, "explosions", c.effects.explosions);
-    Opt(*it, "energyOrbs", c.effects.energyOrbs);
-    Opt(*it, "debrisCubes", c.effects.debrisCubes);
-    Opt(*it, "missileShrinkSpeed", c.effects.missileShrinkSpeed);
-    if (c.effects.explosions < 0 || c.effects.energyOrbs < 0 || c.effects.debrisCubes < 0 ||
-        c.effects.explosions > 256 || c.effects.energyOrbs > 256 || c.effects.debrisCubes > 1024)
-      throw std::runtime_error("effects: pool sizes must lie between 0 and 256 (1024 cubes)");
-  }
-  if (auto it = j.find("sound"); it != j.end()) {
-    auto& s = *it;
-    Opt(s, "sources2D", c.sound.sources2D);
-    Opt(s, "sources3D", c.sound.sources3D);
-    Opt(s, "silentClipSeconds", c.sound.silentClipSeconds);
-    if (c.sound.sources2D < 1 || c.sound.sources3D < 1 || c.sound.sources2D > 64 || c.sound.sources3D > 64)
-      throw std::runtime_error("sound: sources2D and sources3D must lie between 1 and 64");
-    if (auto e = s.find("effects"); e != s.end())
-      for (auto& row : *e) {
-        SoundTuning::Row r{row.at("code").get<std::string>(), row.at("clip").get<std::string>(), 1};
-        Opt(row, "volume", r.volume);
-        c.sound.effects.push_back(std::move(r));
-      }
-    if (auto v = s.find("variants"); v != s.end())
-      for (auto& row : *v) {
-        SoundTuning::Variant r{row.at("code").get<std::string>(), row.at("clips").get<std::vector<std::string>>(), 1};
-        Opt(row, "volume", r.volume);
-        c.sound.variants.push_back(std::move(r));
-      }
-    Opt(s, "music", c.sound.music);
-    Opt(s, "ambient", c.sound.ambient);
-  }
-  if (auto it = j.find("pilot"); it != j.end()) {
-    Opt(*it, "engageDistance", c.pilot.engageDistance);
-    Opt(*it, "chargeEvery", c.pilot.chargeEvery);
-    Opt(*it, "chargeHold", c.pilot.chargeHold);
-  }
-  if (auto it = j.find("headless"); it != j.end()) Opt(*it, "maxBattleSeconds", c.maxBattleSeconds);
-  if (!(c.maxBattleSeconds > 0)) throw std::runtime_error("headless: maxBattleSeconds must be above 0");
+  if (!j.is_object()) throw FieldError("", "must be a JSON object" + json_read::detail::Found(j));
+  ReadLoader(j, c);
+  ReadTanks(j, c);
+  ReadScene(j, c);
+  json_read::ReadSection(j, "pilot", c.pilot, kPilotFields);
+  json_read::ReadSection(j, "headless", c, kHeadlessFields);
+}
+
+// "<file>: <field> <problem>", or "<file>: not valid JSON (...)".
+std::string Describe(const std::string& file, const std::exception& ex) {
+  if (dynamic_cast<const json::parse_error*>(&ex)) return file + ": not valid JSON (" + ex.what() + ")";
+  return file + ": " + ex.what();
 }
 
 }  // namespace
@@ -144,14 +224,11 @@ std::optional<BattleContent> ParseBattleContent(const std::string& routesJson, c
   BattleContent c;
   const std::string* current = &routesName;
   try {
-    const json routes = json::parse(routesJson);
-    std::size_t i = 0;
-    for (auto& r : routes.at("routes")) c.routes.push_back(ReadRoute(r, i++));
-    if (c.routes.empty()) throw std::runtime_error("no routes");
+    c.routes = ReadRoutes(json::parse(routesJson));
     current = &tuningName;
     ReadTuning(json::parse(tuningJson), c);
   } catch (const std::exception& ex) {
-    error = *current + ": " + ex.what();
+    error = Describe(*current, ex);
     return std::nullopt;
   }
   return c;

@@ -13,17 +13,23 @@
 
 namespace ironrace {
 
-void from_json(const nlohmann::json& j, ProjectileTuning& t) {
-  json_read::RequireObject(j, "ProjectileTuning");
-  json_read::Field(j, "TankBulletForce", t.TankBulletForce);
-  json_read::Field(j, "EnemyBulletForce", t.EnemyBulletForce);
-  json_read::Field(j, "MissileForce", t.MissileForce);
-  json_read::Field(j, "BulletMass", t.BulletMass);
-  json_read::Field(j, "MissileMass", t.MissileMass);
-  json_read::Field(j, "BulletRadius", t.BulletRadius);
-  json_read::Field(j, "MissileRadius", t.MissileRadius);
-  json_read::Field(j, "MissileGravity", t.MissileGravity);
-}
+namespace {
+using json_read::Field;
+
+// A projectile needs a push, a mass and a size: a zero in any of them divides or hides it.
+constexpr auto kProjectileFields = std::tuple{
+    Field{"TankBulletForce", &ProjectileTuning::TankBulletForce}.In(1, 1e6),
+    Field{"EnemyBulletForce", &ProjectileTuning::EnemyBulletForce}.In(1, 1e6),
+    Field{"MissileForce", &ProjectileTuning::MissileForce}.In(1, 1e6),
+    Field{"BulletMass", &ProjectileTuning::BulletMass}.In(0.01, 1000),
+    Field{"MissileMass", &ProjectileTuning::MissileMass}.In(0.01, 1000),
+    Field{"BulletRadius", &ProjectileTuning::BulletRadius}.In(0.01, 10),
+    Field{"MissileRadius", &ProjectileTuning::MissileRadius}.In(0.01, 10),
+    Field{"MissileGravity", &ProjectileTuning::MissileGravity},
+};
+}  // namespace
+
+void from_json(const nlohmann::json& j, ProjectileTuning& t) { json_read::Read(j, t, kProjectileFields); }
 
 namespace {
 

@@ -25,7 +25,8 @@ struct ProjectileTuning {
   float MissileRadius = 0.35f;
   bool MissileGravity = true;     // the missile's lift makes it arc under gravity
 };
-// Keys are the field names; a missing key keeps its default; a wrong type throws nlohmann::json::exception.
+// Keys are the field names; a missing key keeps its default; a wrong type or a value outside its range
+// (the table in ProjectileBuilder.cpp) throws nlohmann::json::exception naming the field.
 void from_json(const nlohmann::json& j, ProjectileTuning& t);
 
 engine::Template MakeTankBulletTemplate(const ProjectileTuning& t = {});

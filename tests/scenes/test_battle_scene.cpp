@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
     Content, BadContentTest,
     ::testing::Values(BadContent{"NotJson", "{", "{}", "routes.json", "parse"},
                       BadContent{"OnePoint", R"({"routes": [{"name": "R", "start": [0,0,0], "points": [[0,0,1]]}]})",
-                                 "{}", "routes.json", "two turn points"},
+                                 "{}", "routes.json", "routes[0].points must hold at least 2 entries"},
                       BadContent{"ShortVector", R"({"routes": [{"name": "R", "start": [0,0], "points": []}]})", "{}",
                                  "routes.json", "[x, y, z]"},
                       BadContent{"UnknownPowerUp", kOneRoute, R"({"loader": {"powerUps": [{"type": "Laser"}]}})",
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadContent{"NoSoundSources", kOneRoute, R"({"sound": {"sources2D": 0}})", "battle.json",
                                  "sources2D"},
                       BadContent{"WrongType", kOneRoute, R"({"playerTank": {"MoveSpeed": "fast"}})", "battle.json",
-                                 "type"}),
+                                 "playerTank.MoveSpeed must be a number"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class BattleSceneTest : public testsupport::EngineTest {};

@@ -1,26 +1,28 @@
 #include "platform/services/backend.h"
 
+#include "platform/core/json_fields.h"
+
 namespace engine {
 
-void to_json(nlohmann::json& j, const ItemInstance& item) {
-  j = {{"ItemInstanceId", item.ItemInstanceId},
-       {"ItemId", item.ItemId},
-       {"ItemClass", item.ItemClass},
-       {"DisplayName", item.DisplayName}};
-  if (item.RemainingUses) j["RemainingUses"] = *item.RemainingUses;
-  if (item.CustomData) j["CustomData"] = *item.CustomData;
-}
+namespace {
+using json_fields::Field;
+
+constexpr auto kItemInstanceFields = std::tuple{
+    Field{"ItemInstanceId", &ItemInstance::ItemInstanceId},
+    Field{"ItemId", &ItemInstance::ItemId},
+    Field{"ItemClass", &ItemInstance::ItemClass},
+    Field{"DisplayName", &ItemInstance::DisplayName},
+    Field{"RemainingUses", &ItemInstance::RemainingUses},
+    Field{"CustomData", &ItemInstance::CustomData},
+};
+}  // namespace
+
+void to_json(nlohmann::json& j, const ItemInstance& item) { json_fields::Write(j, item, kItemInstanceFields); }
 
 void from_json(const nlohmann::json& j, ItemInstance& item) {
-  if (!j.is_object()) throw nlohmann::json::type_error::create(302, "an item instance must be an object", &j);
+  // A fresh instance: a key the answer leaves out is empty, not what `item` held before.
   ItemInstance out;
-  out.ItemInstanceId = j.value("ItemInstanceId", std::string());
-  out.ItemId = j.value("ItemId", std::string());
-  out.ItemClass = j.value("ItemClass", std::string());
-  out.DisplayName = j.value("DisplayName", std::string());
-  if (auto it = j.find("RemainingUses"); it != j.end() && !it->is_null()) out.RemainingUses = it->get<int>();
-  if (auto it = j.find("CustomData"); it != j.end() && !it->is_null())
-    out.CustomData = it->get<std::map<std::string, std::string>>();
+  json_fields::Read(j, out, kItemInstanceFields);
   item = std::move(out);
 }
 

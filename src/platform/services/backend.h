@@ -74,7 +74,8 @@ struct LeaderboardEntry {
 };
 
 // JSON form of an item instance in cloud-function results: the field names as keys, "RemainingUses" and
-// "CustomData" left out when absent. Reading throws nlohmann::json::exception on a wrong type.
+// "CustomData" left out when absent. Reading gives a fresh instance (a key left out is empty) and throws
+// nlohmann::json::exception on a wrong type.
 void to_json(nlohmann::json& j, const ItemInstance& item);
 void from_json(const nlohmann::json& j, ItemInstance& item);
 
