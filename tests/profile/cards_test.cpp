@@ -1,4 +1,6 @@
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
+#include <functional>
 
 #include <nlohmann/json.hpp>
 
@@ -239,6 +241,71 @@ TEST(RecordsJson, CardDataRejectsEnumerationsOutOfRange) {
   EXPECT_EQ(a.BuffAtLevel(0), std::nullopt);
   EXPECT_THROW(nlohmann::json::parse(R"({"Rarity":4})").get<AbilityCardInfo>(), nlohmann::json::exception);
   EXPECT_THROW(nlohmann::json::parse(R"({"AbilityType":-1})").get<AbilityCardInfo>(), nlohmann::json::exception);
+}
+
+// The backend and the stored user data hold these texts; the keys and the number types must not change.
+TEST(RecordsJson, WireFormatStaysAsStored) {
+  const engine::ItemInstance card{"i1", "Heal", "Card", "Repair Kit", 3, std::map<std::string, std::string>{{"Level", "2"}}};
+  const engine::ItemInstance chest{"i2", "Arena_01_Gold_Attack_Chest", "Box", "", std::nullopt, std::nullopt};
+  const AbilityCardInfo data{CardType::Epic, AbilityType::Offense, 0, 5, {1.5f, 3}};
+  struct Case {
+    const char* what;
+    nlohmann::json written;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"item with uses and custom data", card,
+       R"({"CustomData":{"Level":"2"},"DisplayName":"Repair Kit","ItemClass":"Card","ItemId":"Heal","ItemInstanceId":"i1","RemainingUses":3})"},
+      {"item without them", chest,
+       R"({"DisplayName":"","ItemClass":"Box","ItemId":"Arena_01_Gold_Attack_Chest","ItemInstanceId":"i2"})"},
+      {"card data", data, R"({"AbilityType":1,"Buff":[1.5,3.0],"Energy":5,"Rarity":2,"ReloadTime":0})"},
+      {"rewards", PlayerRewards{"Arena_01_Gold_Versus_Chest", 120, 40, -12},
+       R"({"BoxType":"Arena_01_Gold_Versus_Chest","Experience":120,"Gold":40,"Points":-12})"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.written.dump(), c.text) << c.what;
+  EXPECT_EQ(JsonHelper::ToJson({{"q1", 2.5f, 10}}), R"({"Items":[{"ID":"q1","Progress":2.5,"Value":10.0}]})");
+
+  // Reading the stored text gives the same record back.
+  EXPECT_EQ(nlohmann::json(nlohmann::json::parse(cases[0].text).get<engine::ItemInstance>()).dump(), cases[0].text);
+  const auto bare = nlohmann::json::parse(cases[1].text).get<engine::ItemInstance>();
+  EXPECT_FALSE(bare.RemainingUses.has_value());
+  EXPECT_FALSE(bare.CustomData.has_value());
+}
+
+TEST(RecordsJson, BadValuesNameTheFieldAndLeaveTheRecordAsItWas) {
+  struct Case {
+    const char* text;
+    std::function<void(const nlohmann::json&)> read;
+    const char* error;
+  };
+  const auto quests = [](const nlohmann::json& j) { JsonHelper::FromJson(j.dump()); };
+  const auto item = [](const nlohmann::json& j) { j.get<engine::ItemInstance>(); };
+  const auto rewards = [](const nlohmann::json& j) { j.get<PlayerRewards>(); };
+  const auto loadout = [](const nlohmann::json& j) { j.get<Loadout>(); };
+  const Case cases[] = {
+      {R"({"Items":[{"ID":"a"},{"ID":"b","Progress":"half"}]})", quests, "Items[1].Progress must be a finite number"},
+      {R"({"Items":[{"ID":"a","Value":1e39}]})", quests, "Items[0].Value must be a finite number"},
+      {R"({"ItemId":"Heal","RemainingUses":1e10})", item, "RemainingUses must be a whole number"},
+      {R"({"ItemId":"Heal","CustomData":{"Level":2}})", item, "CustomData.Level must be text"},
+      {R"({"Gold":2.5})", rewards, "Gold must be a whole number"},
+      {R"({"Abilities":["a",3]})", loadout, "Abilities[1] must be text"},
+      {R"([1,2])", rewards, "the top level must be a JSON object"},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.read(nlohmann::json::parse(c.text));
+      ADD_FAILURE() << c.text << " was read";
+    } catch (const nlohmann::json::exception& ex) {
+      EXPECT_THAT(ex.what(), ::testing::HasSubstr(c.error)) << c.text;
+    }
+  }
+
+  GameData d{2, 10, 0.35f, 3, 0.4f, 0.8f};
+  EXPECT_THROW(nlohmann::json::parse(R"({"EnergySpeed":5,"MaxDifficulty":7})").get_to(d), nlohmann::json::exception);
+  EXPECT_EQ(d.EnergySpeed, 2) << "a refused read changes nothing";
+  nlohmann::json::parse(R"({"EnergySpeed":5})").get_to(d);
+  EXPECT_EQ(d.EnergySpeed, 5);
+  EXPECT_EQ(d.MaxEnergy, 10) << "a missing key keeps its value";
 }
 
 TEST(PowerUpNames, EveryKindRoundTripsAndUnknownNamesDoNot) {

@@ -10,7 +10,7 @@
 #include "platform/core/content.h"
 #include "platform/services/content_files.h"
 #include "profile/GameContent.h"
-#include "support/engine_fixture.h"
+#include "support/content_copy.h"
 
 namespace ironrace {
 namespace {
@@ -119,21 +119,7 @@ TEST_F(ShippedContent, FirstBattleFavoursThePlayer) {
 
 // --- malformed files ---
 
-// A private copy of the shipped content to break.
-class ContentCopy {
- public:
-  ContentCopy() {
-    std::filesystem::copy(engine::ContentDirectory(), dir_.path() / "content",
-                          std::filesystem::copy_options::recursive);
-  }
-  std::filesystem::path Dir() const { return dir_.path() / "content"; }
-  void Write(const std::string& relative, const std::string& text) {
-    std::ofstream(Dir() / relative, std::ios::trunc) << text;
-  }
-
- private:
-  testsupport::TempDir dir_;
-};
+using testsupport::ContentCopy;
 
 TEST(BrokenContent, ErrorsNameTheFileAtFault) {
   struct Case {

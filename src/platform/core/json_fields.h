@@ -104,8 +104,8 @@ template <class T, class ReadOne>
 void ReadList(const json& j, std::vector<T>& out, const Check& c, ReadOne readOne) {
   if (!j.is_array()) throw FieldError("", "must be a list" + Found(j));
   if (j.size() < c.minItems)
-    throw FieldError("", "must hold at least " + std::to_string(c.minItems) + " entries (found " +
-                             std::to_string(j.size()) + ")");
+    throw FieldError("", "must hold at least " + std::to_string(c.minItems) + (c.minItems == 1 ? " entry" : " entries") +
+                             " (found " + std::to_string(j.size()) + ")");
   std::vector<T> items(j.size());
   for (std::size_t i = 0; i < j.size(); ++i) {
     try {
