@@ -4,9 +4,6 @@
 
 #include "audio/GameSFXManager.h"
 #include "enemies/EnemiesManager.h"
-#include "hud/MessageScript.h"
-#include "hud/ProgressBarScript.h"
-#include "hud/UIManager.h"
 #include "platform/core/log.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
@@ -36,9 +33,17 @@ bool KindArg(const engine::RoomArgs& args, std::size_t i, PowerUpTypes& out) {
 
 }  // namespace
 
-void LevelManager::Awake() { engine::SceneSingleton<LevelManager>::Awake(); }
+void LevelManager::Awake() {
+  engine::SceneSingleton<LevelManager>::Awake();
+  Bind();
+}
 
-bool LevelManager::IsOnline() const { return game && game->IsOnlineGame(); }
+void LevelManager::OnDestroy() {
+  Unbind();
+  engine::SceneSingleton<LevelManager>::OnDestroy();
+}
+
+TankTarget* LevelManager::PlayerTarget() const { return PlayerTank; }
 
 PowerUp* LevelManager::Kind(PowerUpTypes t) const {
   const int i = static_cast<int>(t);
@@ -56,52 +61,60 @@ void LevelManager::Start() {
     engine::log::Error("LevelManager: no GameManager in the scene; the battle cannot start");
     return;
   }
-  if (!tutorialSetByLoader) IsTutorial = game->IsInGameTutorial();
-
-  const int route = game->RouteIndex;
-  if (auto* routes = Routes::Instance()) routes->SetRoute(route);
-
+  PrepareRoute();
   if (IsTutorial && uiManager) uiManager->SetEnabled(true);
   game->Result = GameResult{};
   const GameData& data = game->GameData;
+  if (IsOnline())
+    StartOnline();
+  else
+    StartOffline(data);
+  PreparePlayerTank(data);
+}
 
-  if (game->IsOnlineGame()) {
-    if (EnemyAITank) EnemyAITank->SetActive(false);
-    OtherTank = nullptr;
-    if (GhostTank) {
-      GhostTank->object().SetActive(true);
-      if (auto* routes = Routes::Instance())
-        if (auto* start = routes->GetStartPoint(route))
-          GhostTank->object().SetPositionAndRotation(start->position(), start->rotation());
-      EnemyTransform = &GhostTank->object();
-    }
-    if (view && view->room && view->room->IsMasterClient()) StartRoutine(HandShakeRoutine());
-  } else {
-    if (GhostTank) GhostTank->object().SetActive(false);
-    if (EnemyAITank) {
-      EnemyAITank->SetActive(true);
-      OtherTank = EnemyAITank->GetComponent<Tank>();
-      EnemyTransform = EnemyAITank;
-    }
-    if (OtherTank) {
-      OtherTank->SetRoute();
-      OtherTank->EnergyFillSpeed = static_cast<float>(data.EnergySpeed);
-      OtherTank->MaxEnergy = data.MaxEnergy;
-    }
-    if (uiManager) uiManager->SetEnabled(true);
-    if (auto* ai = EnemyAITank ? EnemyAITank->GetComponent<TankAI>() : nullptr) {
-      if (game->Me.GetLevel() < data.Level)
-        ai->Difficulty = IsTutorial ? 0.3f : data.StartDifficulty;
-      else
-        ai->Difficulty = engine::Rng().Range(data.MinDifficulty, data.MaxDifficulty);
-    }
-  }
+void LevelManager::PrepareRoute() {
+  if (auto* routes = Routes::Instance()) routes->SetRoute(RouteIndex);
+}
 
-  if (PlayerTank) {
-    PlayerTank->SetRoute();
-    PlayerTank->EnergyFillSpeed = static_cast<float>(data.EnergySpeed);
-    PlayerTank->MaxEnergy = data.MaxEnergy;
+void LevelManager::StartOnline() {
+  if (EnemyAITank) EnemyAITank->SetActive(false);
+  OtherTank = nullptr;
+  if (GhostTank) {
+    GhostTank->object().SetActive(true);
+    if (auto* routes = Routes::Instance())
+      if (auto* start = routes->GetStartPoint(RouteIndex))
+        GhostTank->object().SetPositionAndRotation(start->position(), start->rotation());
+    EnemyTransform = &GhostTank->object();
   }
+  if (view && view->room && view->room->IsMasterClient()) StartRoutine(HandShakeRoutine());
+}
+
+void LevelManager::StartOffline(const GameData& data) {
+  if (GhostTank) GhostTank->object().SetActive(false);
+  if (EnemyAITank) {
+    EnemyAITank->SetActive(true);
+    OtherTank = EnemyAITank->GetComponent<Tank>();
+    EnemyTransform = EnemyAITank;
+  }
+  if (OtherTank) {
+    OtherTank->SetRoute();
+    OtherTank->EnergyFillSpeed = static_cast<float>(data.EnergySpeed);
+    OtherTank->MaxEnergy = data.MaxEnergy;
+  }
+  if (uiManager) uiManager->SetEnabled(true);
+  if (auto* ai = EnemyAITank ? EnemyAITank->GetComponent<TankAI>() : nullptr) {
+    if (game->Me.GetLevel() < data.Level)
+      ai->Difficulty = IsTutorial ? 0.3f : data.StartDifficulty;
+    else
+      ai->Difficulty = engine::Rng().Range(data.MinDifficulty, data.MaxDifficulty);
+  }
+}
+
+void LevelManager::PreparePlayerTank(const GameData& data) {
+  if (!PlayerTank) return;
+  PlayerTank->SetRoute();
+  PlayerTank->EnergyFillSpeed = static_cast<float>(data.EnergySpeed);
+  PlayerTank->MaxEnergy = data.MaxEnergy;
 }
 
 void LevelManager::RegisterCalls() {
@@ -241,22 +254,22 @@ void LevelManager::hideProp(PowerUpTypes powerUp) {
 // ------------------------------------------------------------------ targeting
 
 bool LevelManager::TargetHintShown() const {
-  if (uiManager && uiManager->TargetPoint) return uiManager->TargetPoint->activeSelf();
+  if (engine::SceneObject* hint = uiManager ? uiManager->TargetHint() : nullptr) return hint->activeSelf();
   return hintShown_;
 }
 
 void LevelManager::SetTargetHint(bool shown) {
   hintShown_ = shown;
-  if (uiManager && uiManager->TargetPoint) uiManager->TargetPoint->SetActive(shown);
+  if (engine::SceneObject* hint = uiManager ? uiManager->TargetHint() : nullptr) hint->SetActive(shown);
 }
 
 void LevelManager::Update() {
   if (waitingForTarget) UpdateTargeting();
 
   auto& in = engine().input();
-  if (uiManager && uiManager->Messages) {
-    if (in.GetKeyDown("f")) uiManager->Messages->ShowFireMessage();
-    if (in.GetKeyDown("p")) uiManager->Messages->ShowZapMessage();
+  if (uiManager) {
+    if (in.GetKeyDown("f")) uiManager->ShowFireMessage();
+    if (in.GetKeyDown("p")) uiManager->ShowZapMessage();
   }
 }
 
@@ -299,7 +312,7 @@ void LevelManager::UpdateTargeting() {
 void LevelManager::PlayerDestroyed() { Send("DestroyedMessage", false); }
 
 void LevelManager::DestroyedMessage() {
-  if (uiManager && uiManager->ProgressBar) uiManager->ProgressBar->ShowEnemyDamaged();
+  if (uiManager) uiManager->ShowEnemyDamaged();
 }
 
 void LevelManager::Finished(bool isPlayer) {
@@ -331,17 +344,17 @@ void LevelManager::EndGame(bool PlayerWon) {
   engine::log::Info(PlayerWon ? "Battle won" : "Battle lost");
   if (!game) return;
   game->Result.result = PlayerWon;
-  if (game->IsRankingGame()) game->RankedGameFinished = true;
+  if (IsRanking()) game->RankedGameFinished = true;
   if (IsTutorial) {
     if (uiManager) uiManager->ShowEndTutorial();
     return;
   }
-  if (game->IsOnlineGame() && view && view->room) view->room->LeaveRoom();
+  if (IsOnline() && view && view->room) view->room->LeaveRoom();
   if (uiManager) uiManager->OpenResult(PlayerWon);
-  engine::Ref<UIManager> ui(uiManager);
+  engine::Ref<BattleHud> ui(uiManager);
   game->GameFinished(PlayerWon, [ui](bool won, const PlayerRewards& rewards) {
     // The answer can come after the battle scene is gone.
-    if (UIManager* u = ui.get()) u->ShowResult(won, rewards);
+    if (BattleHud* u = ui.get()) u->ShowResult(won, rewards);
   });
 }
 
@@ -366,6 +379,10 @@ void LevelManager::ApplyScreenShake() {
 
 void LevelManager::ApplyMildShake() {
   if (cameraFollow) cameraFollow->ApplyMildScreenShake();
+}
+
+void LevelManager::Vibrate(float intensity) {
+  if (cameraFollow) cameraFollow->Vibrate(intensity);
 }
 
 void LevelManager::ShowRedEffect() {

@@ -7,6 +7,8 @@
 #include <array>
 #include <vector>
 
+#include "battle/BattleHud.h"
+#include "battle/core/Battle.h"
 #include "platform/core/engine.h"
 #include "profile/Types.h"
 
@@ -20,15 +22,19 @@ namespace ironrace {
 class CameraFollow;
 class PlayerTank;
 class Tank;
-class TankAI;
-class UIManager;
 class EnemiesManager;
 class PowerUp;
 class GhostTankScript;
 class GameManager;
+struct GameData;
 
-class LevelManager : public engine::SceneSingleton<LevelManager> {
+// The battle state (currentState, Mode, RouteIndex, IsTutorial, Testing, ...) is inherited from Battle;
+// the scene fills it before the driver starts.
+class LevelManager : public engine::SceneSingleton<LevelManager>, public Battle {
  public:
+  // The battle scene's driver as itself; the folders below reach it as Battle::Instance().
+  using engine::SceneSingleton<LevelManager>::Instance;
+
   // Identity of the driver's networked view, the same on every peer.
   static constexpr int kViewId = 1;
   // Raise of the aim point above the ground hit.
@@ -41,26 +47,21 @@ class LevelManager : public engine::SceneSingleton<LevelManager> {
   ironrace::PlayerTank* PlayerTank = nullptr;
   engine::SceneObject* EnemyAITank = nullptr;   // carries Tank / TankAI
   Tank* OtherTank = nullptr;                    // the AI tank offline; null online
-  UIManager* uiManager = nullptr;               // starts inactive; activating it opens the battle
+  BattleHud* uiManager = nullptr;               // starts inactive; activating it opens the battle
   EnemiesManager* enemiesManager = nullptr;
   std::array<PowerUp*, kPowerUpTypeCount> PowerUps{};  // index = PowerUpTypes
   engine::SceneObject* EnemyTransform = nullptr;       // the opponent: ghost online, AI offline
   std::vector<engine::ParticleSystem*> FinishParticles;
   engine::SceneObject* Logo = nullptr;
   GhostTankScript* GhostTank = nullptr;
-  bool Testing = false;                         // set by LevelLoader: the HUD skips the versus screen
 
   // --- state ---
-  GameState currentState = GameState::Paused;
   engine::NetworkView* view = nullptr;          // the scene object's networked view, fetched at start
   engine::Vec3 point{0};                        // last ground hit while targeting
   bool waitingForTarget = false;
   float waitTime = 3;
   PowerUpTypes currentPowerUp = PowerUpTypes::AirStrike;
   bool otherResponded = false;
-  bool IsTutorial = false;
-  // LevelLoader chose IsTutorial; start-up keeps it instead of asking GameManager.
-  bool tutorialSetByLoader = false;
   GameManager* game = nullptr;
 
   // Room-wide calls this peer sent, in order (the room carries them; kept for the log and tests).
@@ -70,30 +71,33 @@ class LevelManager : public engine::SceneSingleton<LevelManager> {
   void Awake() override;
   void Start() override;
   void Update() override;
+  void OnDestroy() override;
+
+  TankTarget* PlayerTarget() const override;
 
   // --- power-ups ---
-  void StartPowerup(PowerUpTypes powerUp);
-  void ApplyPowerUp(PowerUpTypes powerUp, float buff, int energy);
+  void StartPowerup(PowerUpTypes powerUp) override;
+  void ApplyPowerUp(PowerUpTypes powerUp, float buff, int energy) override;
   void ApplyPowerUp(PowerUpTypes powerUp, const engine::Vec3& position);
   void MouseDown(PowerUpTypes currentPowerUp, const engine::Vec3& position);
-  void SendOffenseAttack(PowerUpTypes powerUp, float buff);
-  void SendOffenseAttack(PowerUpTypes powerUp, float buff, const engine::Vec3& position);
-  void offenseAttack(PowerUpTypes powerUp, float buff);
-  void offenseAttack(PowerUpTypes powerUp, float buff, const engine::Vec3& position);
-  void ShowPowerUpProps(PowerUpTypes powerUp, const engine::Vec3& position, const engine::Vec3& diretion);
+  void SendOffenseAttack(PowerUpTypes powerUp, float buff) override;
+  void SendOffenseAttack(PowerUpTypes powerUp, float buff, const engine::Vec3& position) override;
+  void offenseAttack(PowerUpTypes powerUp, float buff) override;
+  void offenseAttack(PowerUpTypes powerUp, float buff, const engine::Vec3& position) override;
+  void ShowPowerUpProps(PowerUpTypes powerUp, const engine::Vec3& position, const engine::Vec3& diretion) override;
   void showProp(PowerUpTypes powerUp, const engine::Vec3& position, const engine::Vec3& direction);
-  void HidePowerUpProps(PowerUpTypes powerUp);
+  void HidePowerUpProps(PowerUpTypes powerUp) override;
   void hideProp(PowerUpTypes powerUp);
 
   // --- tanks and the end ---
-  void PlayerDestroyed();
-  void DestroyedMessage();
-  void Finished(bool isPlayer);
+  void PlayerDestroyed() override;
+  void DestroyedMessage() override;
+  void Finished(bool isPlayer) override;
   void OtherPlayerArrived();
   void EndGame(bool PlayerWon);
 
   // --- peers ---
-  void SendMessageToOther(const std::string& message);
+  void SendMessageToOther(const std::string& message) override;
   void RematchRequest();
   void AcceptRematch();
   void DeclineRematch();
@@ -102,14 +106,17 @@ class LevelManager : public engine::SceneSingleton<LevelManager> {
   void StartGame();
 
   // --- looks ---
-  void ApplyScreenShake();
-  void ApplyMildShake();
-  void ShowRedEffect();
-
-  bool IsStarted() const { return currentState == GameState::Started; }
-  bool IsOnline() const;
+  void ApplyScreenShake() override;
+  void ApplyMildShake() override;
+  void Vibrate(float intensity) override;
+  void ShowRedEffect() override;
 
  private:
+  // The steps of the start: the route, then the opponent of the mode, then the player's tank.
+  void PrepareRoute();
+  void StartOnline();
+  void StartOffline(const GameData& data);
+  void PreparePlayerTank(const GameData& data);
   engine::Routine HandShakeRoutine();
   void RegisterCalls();
   void UpdateTargeting();

@@ -1,9 +1,8 @@
 #include "enemies/BuildingSensor.h"
 
 #include "platform/physics/physics.h"
-#include "tanks/HealthUI.h"
 
-#include "powerups/DroneBuilding.h"
+#include "enemies/DroneBuilding.h"
 
 namespace ironrace {
 

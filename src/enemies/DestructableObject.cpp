@@ -1,5 +1,7 @@
 #include "enemies/DestructableObject.h"
 
+#include "effects/CubeParticles.h"
+
 namespace ironrace {
 
 void DestructableObject::Die() {

@@ -1,8 +1,8 @@
 // A breakable piece of scenery: takes hits by the base rule and bursts into cubes when it breaks.
 #pragma once
 
+#include "battle/core/Damagable.h"
 #include "effects/EffectManager.h"
-#include "tanks/Damagable.h"
 
 namespace ironrace {
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "audio/GameSFXManager.h"
-#include "battle/LevelManager.h"
-#include "enemies/EnemyPower.h"
+#include "battle/core/Battle.h"
+#include "battle/core/EnemyPower.h"
+#include "battle/core/TankTarget.h"
 #include "platform/physics/physics.h"
 #include "platform/render/particles.h"
 #include "profile/GameManager.h"
-#include "tanks/PlayerTank.h"
 
 namespace ironrace {
 
@@ -17,7 +17,7 @@ namespace {
 constexpr float kExplosionLife = 10.0f;
 }  // namespace
 
-void DroneEnemy::Attack(PlayerTank* tank) {
+void DroneEnemy::Attack(TankTarget* tank) {
   attackNow = true;
   opponentTank = tank;
 }
@@ -50,9 +50,9 @@ void DroneEnemy::Update() {
 void DroneEnemy::OnTriggerEnter(engine::Collider& other) {
   if (!opponentTank || Health <= 0 || currentState == State::Dead) return;
   if (IsPartOf(other.object(), opponentTank->object())) {
-    if (auto* level = LevelManager::Instance()) {
-      level->ShowRedEffect();
-      level->ApplyScreenShake();
+    if (auto* battle = Battle::Instance()) {
+      battle->ShowRedEffect();
+      battle->ApplyScreenShake();
     }
     opponentTank->AddForce(object().position());
     opponentTank->TakeHit(StartDamage);

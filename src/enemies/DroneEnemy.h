@@ -26,7 +26,7 @@ class DroneEnemy : public Enemy {
 
   using Enemy::Attack;
   // attackNow = true; opponentTank = tank.
-  void Attack(PlayerTank* tank);
+  void Attack(TankTarget* tank);
 
   using Damagable::TakeHit;
   // Ignored until the drone moves; a shot-down drone counts once in DronesDestroyed.

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "battle/LevelManager.h"
+#include "battle/core/Battle.h"
+#include "battle/core/EnemyPower.h"
+#include "battle/core/TankTarget.h"
 #include "enemies/Enemy.h"
-#include "enemies/EnemyPower.h"
-#include "tanks/PlayerTank.h"
 
 namespace ironrace {
 
@@ -37,7 +37,7 @@ void EnemiesManager::OnDestroy() {
 }
 
 void EnemiesManager::Update() {
-  if (auto* level = LevelManager::Instance(); level && level->IsTutorial) return;
+  if (auto* battle = Battle::Instance(); battle && battle->IsTutorial) return;
   if (enemies.empty() || !Tank) return;
   if (checkIndex < 0 || checkIndex >= static_cast<int>(enemies.size())) checkIndex = 0;
   engine::SceneObject& obj = enemies[static_cast<std::size_t>(checkIndex)]->object();

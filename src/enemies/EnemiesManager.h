@@ -14,7 +14,7 @@
 namespace ironrace {
 
 class Enemy;
-class PlayerTank;
+class TankTarget;
 
 class EnemiesManager : public engine::SceneSingleton<EnemiesManager> {
  public:
@@ -24,7 +24,7 @@ class EnemiesManager : public engine::SceneSingleton<EnemiesManager> {
   static constexpr float DisableRadius = 50.0f;
 
   std::vector<Enemy*> enemies;       // the live enemies
-  PlayerTank* Tank = nullptr;        // the player's tank
+  TankTarget* Tank = nullptr;        // the player's tank
   bool StartDisabled = false;        // all enemies start Inactive (tutorial set-up)
   int checkIndex = 0;                // the enemy examined by the next distance check
 

@@ -3,12 +3,11 @@
 #include <cmath>
 
 #include "audio/GameSFXManager.h"
-#include "battle/LevelManager.h"
+#include "battle/core/Battle.h"
+#include "battle/core/HudSink.h"
 #include "enemies/EnemiesManager.h"
-#include "hud/UIManager.h"
 #include "platform/render/camera.h"
 #include "platform/render/renderer.h"
-#include "tanks/HealthUI.h"
 
 namespace ironrace {
 
@@ -19,12 +18,12 @@ bool IsPartOf(const engine::SceneObject& obj, const engine::SceneObject& root) {
 }
 
 bool Enemy::PlayerEnemy() const {
-  auto* level = LevelManager::Instance();
-  return level && opponentTank && level->PlayerTank == opponentTank;
+  auto* battle = Battle::Instance();
+  return battle && opponentTank && battle->PlayerTarget() == opponentTank;
 }
 
 void Enemy::ShowTarget() {
-  if (auto* ui = UIManager::Instance()) InitTarget = ui->CreateTargetUI(this);
+  if (auto* ui = HudSink::Instance()) InitTarget = ui->CreateTargetUI(this);
 }
 
 void Enemy::HideTarget() {
@@ -57,7 +56,7 @@ void Enemy::Start() {
   renderers = object().GetComponentsInChildren<engine::MeshRenderer>(true);
   maxHealth = Health;
   mainCamera = engine::Camera::Main(engine());
-  if (auto* ui = UIManager::Instance()) HealthUI = ui->CreateHealthUI(&object());
+  if (auto* ui = HudSink::Instance()) HealthUI = ui->CreateHealthUI(&object());
   if (currentState != State::Dead && !heldInactive_) currentState = State::Active;
   enemyStarted_ = true;
 }
@@ -103,7 +102,7 @@ void Enemy::OnDestroy() {
 void Enemy::Die() { EnemyDeath(); }
 
 void Enemy::EnemyDeath() {
-  if (auto* level = LevelManager::Instance()) level->ApplyMildShake();
+  if (auto* battle = Battle::Instance()) battle->ApplyMildShake();
   if (HealthUI) {
     engine().Destroy(&HealthUI->object());
     HealthUI = nullptr;

@@ -5,8 +5,9 @@
 
 #include <vector>
 
+#include "battle/core/Damagable.h"
+#include "battle/core/HealthBar.h"
 #include "platform/core/engine.h"
-#include "tanks/Damagable.h"
 
 namespace engine {
 class MeshRenderer;
@@ -15,22 +16,21 @@ class Camera;
 
 namespace ironrace {
 
-class PlayerTank;
-class HealthUI;
+class TankTarget;
 
 class Enemy : public Damagable {
  public:
   // Only Active enemies act; Dead is final. Appearing is never entered.
   enum class State : int { Inactive = 0, Active = 1, Appearing = 2, Dead = 3 };
 
-  PlayerTank* opponentTank = nullptr;          // set by the manager, or by a drone's building
+  TankTarget* opponentTank = nullptr;          // set by the manager, or by a drone's building
   int Energy = 0;                              // paid to the player when a gun enemy is destroyed
   engine::Ref<engine::SceneObject> InitTarget;  // the Sniper's target mark over the enemy
   State currentState = State::Inactive;
   std::vector<engine::MeshRenderer*> renderers;  // collected at start; the first decides visibility
   engine::Ref<engine::SceneObject> TargetAttack; // a decoy attacked instead of the tank, or none
   int level = 1;                               // handed to the projectiles the enemy fires
-  ::ironrace::HealthUI* HealthUI = nullptr;    // the floating health bar
+  HealthBar* HealthUI = nullptr;               // the floating health bar
   float maxHealth = 0;                         // health at start
   engine::Camera* mainCamera = nullptr;
   bool UIVisible = true;                       // the health bar is shown

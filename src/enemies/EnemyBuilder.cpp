@@ -4,22 +4,22 @@
 
 #include <nlohmann/json.hpp>
 
+#include "battle/core/Layers.h"
+#include "enemies/BuildingSensor.h"
 #include "enemies/DestructableObject.h"
 #include "enemies/DroneEnemy.h"
-#include "enemies/BuildingSensor.h"
 #include "enemies/MachineGunEnemy.h"
 #include "enemies/TowerEnemy.h"
 #include "platform/audio/audio_source.h"
+#include "platform/core/log.h"
 #include "platform/physics/physics.h"
 #include "platform/render/particles.h"
 #include "platform/render/renderer.h"
-#include "platform/core/log.h"
 #include "profile/JsonRead.h"
-#include "weapons/Layers.h"
 
-#include "effects/RepoundEffect.h"
 #include "audio/RandomClip.h"
-#include "powerups/DroneBuilding.h"
+#include "effects/RepoundEffect.h"
+#include "enemies/DroneBuilding.h"
 
 namespace ironrace {
 

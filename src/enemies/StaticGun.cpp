@@ -1,11 +1,10 @@
 #include "enemies/StaticGun.h"
 
+#include "battle/core/Layers.h"
+#include "battle/core/TankTarget.h"
 #include "effects/EffectManager.h"
 #include "platform/physics/physics.h"
-#include "tanks/HealthUI.h"
-#include "tanks/PlayerTank.h"
 #include "weapons/Bullet.h"
-#include "weapons/Layers.h"
 
 namespace ironrace {
 
@@ -29,7 +28,7 @@ void StaticGun::Update() {
 }
 
 void StaticGun::Engage() {
-  PlayerTank* tank = opponentTank;
+  TankTarget* tank = opponentTank;
   if (!tank || tank->Ignore || !tank->IsMoving()) return;
   engine::SceneObject* target = TargetAttack.get();
   if (!target) target = &tank->object();

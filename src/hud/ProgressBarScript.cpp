@@ -4,47 +4,6 @@
 
 namespace ironrace {
 
-void ProgressTank::Awake() {
-  RegisterCall("returnToNormal", [this] { returnToNormal(); });
-}
-
-void ProgressTank::ShowFire() { ++fireBursts; }
-
-void ProgressTank::ShowZap() {
-  zapped = true;
-  if (ZapEffect) ZapEffect->SetActive(true);
-}
-
-void ProgressTank::ShowSlowDown(float time) {
-  slowed = true;
-  if (SlowDown) SlowDown->SetActive(true);
-  StartRoutine(HideSlowDownAfter(time));
-}
-
-engine::Routine ProgressTank::HideSlowDownAfter(float time) {
-  co_await engine::WaitSeconds(time);
-  // The first of two overlapping slow-downs hides the marker already.
-  slowed = false;
-  if (SlowDown) SlowDown->SetActive(false);
-}
-
-void ProgressTank::ShowBlock() {
-  blocked = true;
-  if (Block) Block->SetActive(true);
-}
-
-void ProgressTank::HideBlock() {
-  blocked = false;
-  if (Block) Block->SetActive(false);
-}
-
-void ProgressTank::Damaged() {
-  damaged = true;
-  Schedule("returnToNormal", 4.0f);
-}
-
-void ProgressTank::returnToNormal() { damaged = false; }
-
 ProgressTank* ProgressBarScript::Widget(int index) const {
   if (index < 0 || index > 1) return nullptr;
   return ProgressTank[static_cast<std::size_t>(index)];

@@ -5,13 +5,14 @@
 
 #include "audio/GameSFXManager.h"
 #include "battle/LevelManager.h"
+#include "hud/HealthUI.h"
+#include "hud/MessageScript.h"
 #include "hud/ProgressBarScript.h"
+#include "hud/TankInfoScript.h"
 #include "platform/core/settings.h"
 #include "platform/render/particles.h"
 #include "profile/GameManager.h"
-#include "tanks/HealthUI.h"
 #include "tanks/PlayerTank.h"
-#include "tanks/TankInfoScript.h"
 
 namespace ironrace {
 
@@ -25,9 +26,13 @@ void Show(engine::SceneObject* o, bool shown) {
 
 UIManager* UIManager::Instance() { return g_instance; }
 
-void UIManager::Awake() { g_instance = this; }
+void UIManager::Awake() {
+  g_instance = this;
+  HudSink::Bind();
+}
 
 void UIManager::OnDestroy() {
+  HudSink::Unbind();
   if (g_instance == this) g_instance = nullptr;
 }
 
@@ -39,13 +44,12 @@ void UIManager::Start() {
 
 engine::Routine UIManager::Opening() {
   co_await engine::WaitEndOfFrame();
-  GameManager* game = GameManager::Instance;
   if (levelManager && levelManager->IsTutorial) {
     // The battle tutorial takes over the opening and shows the HUD itself.
     Show(MenuBtn, false);
     Show(TutorialManager, true);
   } else {
-    Show(MenuBtn, game && game->GameMode == GameModes::Training);
+    Show(MenuBtn, levelManager && levelManager->Mode == GameModes::Training);
     if (levelManager && levelManager->Testing) {
       levelManager->currentState = GameState::Started;
       StartGame();
@@ -115,7 +119,7 @@ HealthUI* UIManager::MakeHealthUI(const engine::Template& t, engine::SceneObject
 HealthUI* UIManager::CreateHealthUI(engine::SceneObject* obj) { return MakeHealthUI(GunHealth, obj); }
 HealthUI* UIManager::CreateGhostHealthUI(engine::SceneObject* obj) { return MakeHealthUI(GhostHealth, obj); }
 
-engine::SceneObject* UIManager::CreateTargetUI(Enemy* /*obj*/) {
+engine::SceneObject* UIManager::CreateTargetUI(Damagable* /*obj*/) {
   // The sniper's mark comes with the power-up kinds; until then a plain marker object.
   return Target ? engine().Instantiate(Target, HealthParent) : engine().CreateObject("Target", HealthParent);
 }
@@ -130,6 +134,22 @@ void UIManager::SetOtherData(float progress, float health) {
   if (!ProgressBar) return;
   ProgressBar->SetTankPos(progress, 1);
   ProgressBar->SetHealth(health, 1);
+}
+
+void UIManager::ShowPlayerDamaged() {
+  if (ProgressBar) ProgressBar->ShowPlayerDamaged();
+}
+
+void UIManager::ShowEnemyDamaged() {
+  if (ProgressBar) ProgressBar->ShowEnemyDamaged();
+}
+
+void UIManager::ShowFireMessage() {
+  if (Messages) Messages->ShowFireMessage();
+}
+
+void UIManager::ShowZapMessage() {
+  if (Messages) Messages->ShowZapMessage();
 }
 
 std::string UIManager::FormatEnergy(float energy) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "battle/BattleHud.h"
+#include "hud/HealthUI.h"
 #include "platform/core/engine.h"
 #include "profile/BackendRecords.h"
 #include "profile/Types.h"
@@ -15,8 +17,6 @@ namespace ironrace {
 
 class LevelManager;
 class PlayerTank;
-class HealthUI;
-class Enemy;
 class TankInfoScript;
 class ProgressBarScript;
 class MessageScript;
@@ -27,7 +27,7 @@ struct StickInput {
   engine::Vec2 direction{0, 0};
 };
 
-class UIManager : public engine::Component {
+class UIManager : public BattleHud {
  public:
   static UIManager* Instance();
 
@@ -73,19 +73,29 @@ class UIManager : public engine::Component {
   void Update() override;
   void OnDestroy() override;
 
-  HealthUI* CreateHealthUI(engine::SceneObject* obj);
-  HealthUI* CreateGhostHealthUI(engine::SceneObject* obj);
-  engine::SceneObject* CreateTargetUI(Enemy* obj);
-  void SetPlayerData(float progress, float health);
-  void SetOtherData(float progress, float health);
-  void EnergyChanged(float energy);
-  void HealthChanged();
+  // What tanks, enemies and power-ups tell the HUD.
+  HealthUI* CreateHealthUI(engine::SceneObject* obj) override;
+  HealthUI* CreateGhostHealthUI(engine::SceneObject* obj) override;
+  engine::SceneObject* CreateTargetUI(Damagable* obj) override;
+  void SetPlayerData(float progress, float health) override;
+  void SetOtherData(float progress, float health) override;
+  void EnergyChanged(float energy) override;
+  void HealthChanged() override;
+  void ShowPlayerDamaged() override;
+  void ShowEnemyDamaged() override;
+  void ShowFireMessage() override;
+  void ShowZapMessage() override;
+  void SetDebug(const std::string& text) override { Debug = text; }
+
+  // What the battle driver opens on it.
+  engine::SceneObject* TargetHint() const override { return TargetPoint; }
+  void ShowRedffect() override;
+  void OpenResult(bool win) override;
+  void ShowResult(bool win, const PlayerRewards& rewards) override;
+  void RematchRequest() override;
+  void ShowEndTutorial() override;
+
   void UpdateStartingTimer(float timeLeft);
-  void ShowRedffect();
-  void OpenResult(bool win);
-  void ShowResult(bool win, const PlayerRewards& rewards);
-  void RematchRequest();
-  void ShowEndTutorial();
   void ShowHUD();
   void GoToMenu();
 

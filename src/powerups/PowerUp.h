@@ -12,7 +12,7 @@
 
 namespace ironrace {
 
-class LevelManager;
+class Battle;
 class GameManager;
 class PlayerTank;
 class Tank;
@@ -20,7 +20,7 @@ class Tank;
 class PowerUp : public engine::Component {
  public:
   std::string PowerUpSprite;               // icon id of the kind; the battle never reads it
-  LevelManager* levelManager = nullptr;    // LevelManager::Instance(), when the object starts
+  Battle* levelManager = nullptr;          // the battle's driver, when the object starts
   GameManager* manager = nullptr;          // GameManager::Instance, when the object starts
   // Strength of the current use; its unit depends on the kind (damage, seconds, health, percent).
   float Buff = 0;
@@ -46,7 +46,7 @@ class PowerUp : public engine::Component {
   virtual void HideProb() {}
 
  protected:
-  // The local player's tank (levelManager->PlayerTank); null before start.
+  // The local player's tank; null before start.
   PlayerTank* Player() const;
 };
 

@@ -6,10 +6,15 @@
 
 #include "audio/GameSFXManager.h"
 #include "battle/LevelManager.h"
+#include "battle/core/Layers.h"
+#include "effects/CubeParticles.h"
 #include "effects/EffectManager.h"
+#include "effects/EnergyEffect.h"
 #include "enemies/EnemiesManager.h"
+#include "hud/HealthUI.h"
 #include "hud/MessageScript.h"
 #include "hud/ProgressBarScript.h"
+#include "hud/TankInfoScript.h"
 #include "hud/UIManager.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/log.h"
@@ -18,18 +23,15 @@
 #include "platform/render/particles.h"
 #include "platform/render/renderer.h"
 #include "platform/services/room.h"
-#include "powerups/ProtonMissle.h"
 #include "profile/GameManager.h"
 #include "scenes/LevelLoader.h"
 #include "tanks/CameraFollow.h"
 #include "tanks/GhostTankScript.h"
-#include "tanks/HealthUI.h"
 #include "tanks/PlayerTank.h"
 #include "tanks/Routes.h"
 #include "tanks/TankAI.h"
 #include "tanks/TankBuilder.h"
-#include "tanks/TankInfoScript.h"
-#include "weapons/Layers.h"
+#include "weapons/ProtonMissle.h"
 #include "weapons/WeaponsPool.h"
 
 namespace ironrace {
@@ -69,9 +71,10 @@ std::vector<EquipedPowerUp> LoaderPowerUps(const LoaderTuning& t, const GameMana
   return out;
 }
 
-void BuildGrounds(engine::Engine& e, engine::SceneObject* parent, const BattleContent& c) {
-  for (std::size_t i = 0; i < c.routes.size(); ++i) {
-    const auto& r = c.routes[i];
+void BuildGrounds(engine::Engine& e, engine::SceneObject* parent, const std::vector<RouteContent>& routes,
+                  float margin) {
+  for (std::size_t i = 0; i < routes.size(); ++i) {
+    const auto& r = routes[i];
     engine::Vec3 lo = r.start, hi = r.start;
     for (auto& p : r.points) {
       lo = glm::min(lo, p);
@@ -85,7 +88,7 @@ void BuildGrounds(engine::Engine& e, engine::SceneObject* parent, const BattleCo
     g->layer = layers::Ground;
     g->tag = "Ground";
     g->SetPosition({(lo.x + hi.x) * 0.5f, 0, (lo.z + hi.z) * 0.5f});
-    const float sx = hi.x - lo.x + 2 * c.groundMargin, sz = hi.z - lo.z + 2 * c.groundMargin;
+    const float sx = hi.x - lo.x + 2 * margin, sz = hi.z - lo.z + 2 * margin;
     auto* mesh = g->AddComponent<engine::MeshCollider>();
     const float hx = sx * 0.5f, hz = sz * 0.5f;
     mesh->vertices = {{-hx, 0, -hz}, {hx, 0, -hz}, {hx, 0, hz}, {-hx, 0, hz}};
@@ -97,12 +100,12 @@ void BuildGrounds(engine::Engine& e, engine::SceneObject* parent, const BattleCo
   }
 }
 
-void BuildEffects(engine::Engine& e, const BattleContent& c) {
+void BuildEffects(engine::Engine& e, const EffectsTuning& c) {
   auto* root = Make(e, "Effects");
   auto* fx = root->AddComponent<EffectManager>();
-  for (int i = 0; i < c.effects.explosions; ++i)
+  for (int i = 0; i < c.explosions; ++i)
     fx->GunExplodeEffect.push_back(Burst(e, "Explosion_" + std::to_string(i), root, 40, {1, 0.55f, 0.1f, 1}));
-  for (int i = 0; i < c.effects.energyOrbs; ++i) {
+  for (int i = 0; i < c.energyOrbs; ++i) {
     auto* orb = Make(e, "EnergyOrb_" + std::to_string(i), root, false);
     auto* ps = orb->AddComponent<engine::ParticleSystem>();
     ps->startColor = {0.3f, 0.9f, 1, 1};
@@ -115,7 +118,7 @@ void BuildEffects(engine::Engine& e, const BattleContent& c) {
   fx->Nova = Burst(e, "Nova", root, 80, {0.5f, 0.7f, 1, 1});
 
   auto* debris = Make(e, "Debris", root);
-  for (int i = 0; i < c.effects.debrisCubes; ++i) {
+  for (int i = 0; i < c.debrisCubes; ++i) {
     auto* cube = Make(e, "Cube_" + std::to_string(i), debris, false);
     cube->layer = layers::Effects;
     cube->AddComponent<engine::MeshRenderer>(engine::PrimitiveType::Cube);
@@ -128,7 +131,7 @@ void BuildEffects(engine::Engine& e, const BattleContent& c) {
     m.Missle = Make(e, name, root, false);
     m.Missle->AddComponent<engine::MeshRenderer>(engine::PrimitiveType::Capsule);
     m.Blast = Burst(e, name + "_Blast", root, 40, {1, 0.4f, 0.1f, 1});
-    m.Speed = c.effects.missileShrinkSpeed;
+    m.Speed = c.missileShrinkSpeed;
   };
   missile("AirStrikeMissle", fx->AirStrikeMissle);
   missile("PlasmaMissle", fx->PlasmaMissle);
@@ -146,34 +149,34 @@ void BuildEffects(engine::Engine& e, const BattleContent& c) {
   }
 }
 
-void BuildSound(engine::Engine& e, const BattleContent& c) {
+void BuildSound(engine::Engine& e, const SoundTuning& c) {
   auto& audio = engine::AudioSystem::Of(e);
-  const float silent = c.sound.silentClipSeconds;
+  const float silent = c.silentClipSeconds;
   auto* root = Make(e, "GameSFX");
   // The rows and sources first: the manager mutes them by the settings when it starts.
   auto* sfx = root->AddComponent<GameSFXManager>();
-  for (auto& row : c.sound.effects) sfx->SoundEffects.push_back({row.code, audio.LoadClip(row.clip, silent), row.volume});
-  for (auto& row : c.sound.variants) {
+  for (auto& row : c.effects) sfx->SoundEffects.push_back({row.code, audio.LoadClip(row.clip, silent), row.volume});
+  for (auto& row : c.variants) {
     MultiSoundEffect m{row.code, {}, row.volume};
     for (auto& clip : row.clips) m.Clips.push_back(audio.LoadClip(clip, silent));
     sfx->MultiSoundEffects.push_back(std::move(m));
   }
-  for (int i = 0; i < c.sound.sources2D; ++i)
+  for (int i = 0; i < c.sources2D; ++i)
     sfx->Sources.push_back(Make(e, "Source2D_" + std::to_string(i), root)->AddComponent<engine::AudioSource>());
-  for (int i = 0; i < c.sound.sources3D; ++i) {
+  for (int i = 0; i < c.sources3D; ++i) {
     auto* s = Make(e, "Source3D_" + std::to_string(i), root)->AddComponent<engine::AudioSource>();
     s->spatialBlend = 1;
     sfx->Sources3D.push_back(s);
   }
   sfx->Music = Make(e, "Music", root)->AddComponent<engine::AudioSource>();
   sfx->Music->loop = true;
-  if (!c.sound.music.empty()) sfx->Music->clip = audio.LoadClip(c.sound.music, 60);
+  if (!c.music.empty()) sfx->Music->clip = audio.LoadClip(c.music, 60);
   sfx->Ambient = Make(e, "Ambient", root)->AddComponent<engine::AudioSource>();
   sfx->Ambient->loop = true;
-  if (!c.sound.ambient.empty()) sfx->Ambient->clip = audio.LoadClip(c.sound.ambient, 30);
+  if (!c.ambient.empty()) sfx->Ambient->clip = audio.LoadClip(c.ambient, 30);
 }
 
-UIManager* BuildHud(engine::Engine& e, const BattleContent& c, PlayerTank* player) {
+UIManager* BuildHud(engine::Engine& e, float progressBarWidth, PlayerTank* player) {
   auto* canvas = Make(e, "Canvas");
   auto* ui = canvas->AddComponent<UIManager>();
   // Inactive until the driver opens the battle; it woke already, so others reach its Instance.
@@ -193,7 +196,7 @@ UIManager* BuildHud(engine::Engine& e, const BattleContent& c, PlayerTank* playe
 
   auto* barObj = Make(e, "ProgressBar", ui->HUD);
   auto* bar = barObj->AddComponent<ProgressBarScript>();
-  bar->width = c.progressBarWidth;
+  bar->width = progressBarWidth;
   for (int i = 0; i < 2; ++i) {
     auto* icon = Make(e, i == 0 ? "PlayerIcon" : "EnemyIcon", barObj);
     auto* widget = icon->AddComponent<ProgressTank>();
@@ -226,134 +229,180 @@ UIManager* BuildHud(engine::Engine& e, const BattleContent& c, PlayerTank* playe
   return ui;
 }
 
-}  // namespace
-
-LevelManager* BuildBattleScene(engine::Engine& e, const BattleContent& c, const BattleSceneOptions& options) {
-  layers::ConfigureBattlePhysics(engine::PhysicsWorld::Of(e));
-
-  // The session: a stand-alone battle brings its own GameManager and the test loader, placed first so
-  // that the route and the mode are settled before anything else is built.
+// The session of the battle: a stand-alone battle brings its own GameManager and the test loader, placed
+// first so that the route and the mode are settled before anything else is built. The battle's state is
+// read from the session here, once.
+BattleState BuildSession(engine::Engine& e, const LoaderTuning& loaderTuning, const BattleSceneOptions& options) {
+  LevelLoader* loader = nullptr;
   if (options.standalone) {
     if (!GameManager::Instance) GameManager::Create(e);
     auto* loaderObj = Make(e, "LevelLoader");
     loaderObj->SetActive(false);
-    auto* loader = loaderObj->AddComponent<LevelLoader>();
-    loader->RouteIndex = options.standaloneRoute >= 0 ? options.standaloneRoute : c.loader.route;
-    loader->IsTutorial = c.loader.isTutorial;
+    loader = loaderObj->AddComponent<LevelLoader>();
+    loader->RouteIndex = options.standaloneRoute >= 0 ? options.standaloneRoute : loaderTuning.route;
+    loader->IsTutorial = loaderTuning.isTutorial;
     loader->Mode = options.standaloneMode;
-    if (GameManager::Instance) loader->PowerUps = LoaderPowerUps(c.loader, *GameManager::Instance);
+    if (GameManager::Instance) loader->PowerUps = LoaderPowerUps(loaderTuning, *GameManager::Instance);
     loaderObj->SetActive(true);
   }
-  GameManager* game = GameManager::Instance;
-  const int routeIndex = game ? game->RouteIndex : c.loader.route;
-  const bool routeKnown = routeIndex >= 0 && routeIndex < static_cast<int>(c.routes.size());
-  if (!routeKnown) engine::log::Error("Battle: there is no route " + std::to_string(routeIndex));
+  BattleState state;
+  if (GameManager* game = GameManager::Instance)
+    state = BattleState::FromSession(*game);
+  else
+    state.RouteIndex = loaderTuning.route;
+  if (loader) loader->ApplyTo(state);
+  return state;
+}
 
-  // Routes, their grounds and the finish line.
+// The routes with their turn points, the finish line, and the grounds under them.
+Routes* BuildRoutes(engine::Engine& e, const std::vector<RouteContent>& content, engine::Vec3 triggerSize,
+                    engine::Vec3 finishSize, float groundMargin) {
   auto* routesObj = Make(e, "Routes");
   auto* routes = routesObj->AddComponent<Routes>();
-  for (std::size_t i = 0; i < c.routes.size(); ++i) {
-    const auto& rc = c.routes[i];
+  for (std::size_t i = 0; i < content.size(); ++i) {
+    const auto& rc = content[i];
     RouteOptions ro;
     ro.name = "Route" + std::to_string(i);
     ro.start = rc.start;
     ro.startYaw = rc.startYaw;
     ro.points = rc.points;
-    ro.triggerSize = c.triggerSize;
+    ro.triggerSize = triggerSize;
     Route r = BuildRoute(*routesObj, ro);
     r.Name = rc.name;
     routes->AllRoutes.push_back(std::move(r));
   }
-  routes->Target = BuildFinishLine(*routesObj, c.finishSize);
-  BuildGrounds(e, Make(e, "Grounds"), c);
+  routes->Target = BuildFinishLine(*routesObj, finishSize);
+  BuildGrounds(e, Make(e, "Grounds"), content, groundMargin);
+  return routes;
+}
 
-  // Pools first: tanks and enemies draw from them from their first frame.
-  auto* poolObj = Make(e, "WeaponsPool");
-  auto* pool = poolObj->AddComponent<WeaponsPool>();
-  SetPoolTemplates(*pool, c.projectiles);
+void BuildWeapons(engine::Engine& e, const ProjectileTuning& projectiles) {
+  auto* pool = Make(e, "WeaponsPool")->AddComponent<WeaponsPool>();
+  SetPoolTemplates(*pool, projectiles);
   pool->ProtonTemplate = MakeProtonTemplate();
-  BuildEffects(e, c);
-  BuildSound(e, c);
+}
 
-  // The player's tank.
+PlayerTank* BuildPlayer(engine::Engine& e, const TankOptions& tuning) {
   auto* playerObj = Make(e, "PlayerTank");
-  TankOptions po = c.playerTank;
+  TankOptions po = tuning;
   po.name = "PlayerTank";
-  PlayerTank* player = BuildPlayerTank(*playerObj, po);
+  return BuildPlayerTank(*playerObj, po);
+}
 
-  // The roadside enemies of the battle's route: placed under the manager's object while it is inactive.
+// The roadside enemies of the battle's route, placed under the manager's object while it is inactive.
+EnemiesManager* BuildEnemies(engine::Engine& e, const std::vector<EnemyPlacement>& placements,
+                             const EnemyTuning& tuning, PlayerTank* player) {
   auto* enemiesObj = Make(e, "Enemies", nullptr, false);
-  if (routeKnown)
-    for (auto& placement : c.routes[static_cast<std::size_t>(routeIndex)].enemies)
-      BuildEnemy(*enemiesObj, placement, c.enemies);
+  for (auto& placement : placements) BuildEnemy(*enemiesObj, placement, tuning);
   auto* enemies = enemiesObj->AddComponent<EnemiesManager>();
   enemies->Tank = player;
   enemiesObj->SetActive(true);
+  return enemies;
+}
 
-  // The camera rig behind the player's tank.
+// The camera rig behind the player's tank.
+CameraFollow* BuildCamera(engine::Engine& e, const CameraTuning& c, PlayerTank* player) {
   auto* rig = Make(e, "CameraRig");
   auto* camObj = Make(e, "MainCamera", rig);
   camObj->tag = "MainCamera";
   auto* cam = camObj->AddComponent<engine::Camera>();
-  cam->fieldOfView = c.camera.fieldOfView;
+  cam->fieldOfView = c.fieldOfView;
   auto* follow = rig->AddComponent<CameraFollow>();
-  follow->targetTank = playerObj;
+  follow->targetTank = &player->object();
   follow->player = player;
   follow->cameraTransform = camObj;
   follow->camera = cam;
-  follow->SideOffset = c.camera.SideOffset;
-  follow->Speed = c.camera.Speed;
-  follow->CameraRotation = c.camera.CameraRotation;
-  follow->fieldOfView = c.camera.fieldOfView;
+  follow->SideOffset = c.SideOffset;
+  follow->Speed = c.Speed;
+  follow->CameraRotation = c.CameraRotation;
+  follow->fieldOfView = c.fieldOfView;
+  return follow;
+}
 
-  UIManager* ui = BuildHud(e, c, player);
+struct Opponents {
+  engine::SceneObject* ai = nullptr;
+  GhostTankScript* ghost = nullptr;
+};
 
-  // The opponents: the driver activates the one the mode needs.
-  auto* aiObj = Make(e, "EnemyAITank", nullptr, false);
-  TankOptions ao = c.aiTank;
+// Both opponents, inactive: the driver activates the one the mode needs.
+Opponents BuildOpponents(engine::Engine& e, const TankOptions& tuning, const AITuning& t, PlayerTank* player) {
+  Opponents o;
+  o.ai = Make(e, "EnemyAITank", nullptr, false);
+  TankOptions ao = tuning;
   ao.name = "EnemyAITank";
-  TankAI* ai = BuildAITank(*aiObj, ao);
-  ai->TankRange = c.ai.TankRange;
-  ai->BaseAttackTime = c.ai.BaseAttackTime;
-  ai->AttackTimeVariance = c.ai.AttackTimeVariance;
-  ai->PlayerAheadBonus = c.ai.PlayerAheadBonus;
-  ai->PlayerBehindPenalty = c.ai.PlayerBehindPenalty;
-  ai->isVarianceRandom = c.ai.isVarianceRandom;
-  ai->isVarianceCurve = c.ai.isVarianceCurve;
-  ai->isVarianceShapeU = c.ai.isVarianceShapeU;
+  TankAI* ai = BuildAITank(*o.ai, ao);
+  ai->TankRange = t.TankRange;
+  ai->BaseAttackTime = t.BaseAttackTime;
+  ai->AttackTimeVariance = t.AttackTimeVariance;
+  ai->PlayerAheadBonus = t.PlayerAheadBonus;
+  ai->PlayerBehindPenalty = t.PlayerBehindPenalty;
+  ai->isVarianceRandom = t.isVarianceRandom;
+  ai->isVarianceCurve = t.isVarianceCurve;
+  ai->isVarianceShapeU = t.isVarianceShapeU;
   ai->PlayerTank = player;
   auto* ghostObj = Make(e, "GhostTank", nullptr, false);
-  TankOptions go = c.aiTank;
+  TankOptions go = tuning;
   go.name = "GhostTank";
-  GhostTankScript* ghost = BuildGhostTank(*ghostObj, go);
+  o.ghost = BuildGhostTank(*ghostObj, go);
+  return o;
+}
 
-  // The finish line's particles and the logo that hides at the finish.
-  std::vector<engine::ParticleSystem*> finishFx;
+std::vector<engine::ParticleSystem*> BuildFinishParticles(engine::Engine& e, engine::SceneObject* finish) {
+  std::vector<engine::ParticleSystem*> out;
   for (int i = 0; i < 2; ++i) {
-    auto* p = Burst(e, "FinishParticles_" + std::to_string(i), routes->Target, 60, {1, 0.85f, 0.2f, 1});
+    auto* p = Burst(e, "FinishParticles_" + std::to_string(i), finish, 60, {1, 0.85f, 0.2f, 1});
     p->object().SetLocalPosition({i == 0 ? -6.0f : 6.0f, 0, 0});
-    finishFx.push_back(p);
+    out.push_back(p);
   }
-  auto* logo = Make(e, "Logo", ui ? &ui->object() : nullptr);
+  return out;
+}
 
-  // The networked state object each peer creates on "StartGame"; its stream comes with the online peer.
+// The networked state object each peer creates on "StartGame"; its stream comes with the online peer.
+void RegisterNetworkData(engine::Engine& e) {
   e.RegisterTemplate(engine::Template{"NetworkData", [](engine::SceneObject& root) {
     if (!root.GetComponent<engine::NetworkView>()) root.AddComponent<engine::NetworkView>();
   }});
+}
+
+}  // namespace
+
+LevelManager* BuildBattleScene(engine::Engine& e, const BattleContent& c, const BattleSceneOptions& options) {
+  layers::ConfigureBattlePhysics(engine::PhysicsWorld::Of(e));
+  const BattleState state = BuildSession(e, c.loader, options);
+  const bool routeKnown = state.RouteIndex >= 0 && state.RouteIndex < static_cast<int>(c.routes.size());
+  if (!routeKnown) engine::log::Error("Battle: there is no route " + std::to_string(state.RouteIndex));
+  static const std::vector<EnemyPlacement> kNoEnemies;
+  const auto& placements = routeKnown ? c.routes[static_cast<std::size_t>(state.RouteIndex)].enemies : kNoEnemies;
+
+  Routes* routes = BuildRoutes(e, c.routes, c.triggerSize, c.finishSize, c.groundMargin);
+  // Pools first: tanks and enemies draw from them from their first frame.
+  BuildWeapons(e, c.projectiles);
+  BuildEffects(e, c.effects);
+  BuildSound(e, c.sound);
+  PlayerTank* player = BuildPlayer(e, c.playerTank);
+  EnemiesManager* enemies = BuildEnemies(e, placements, c.enemies, player);
+  CameraFollow* follow = BuildCamera(e, c.camera, player);
+  UIManager* ui = BuildHud(e, c.progressBarWidth, player);
+  const Opponents opponents = BuildOpponents(e, c.aiTank, c.ai, player);
+  std::vector<engine::ParticleSystem*> finishFx = BuildFinishParticles(e, routes->Target);
+  // The logo that hides at the finish.
+  auto* logo = Make(e, "Logo", &ui->object());
+  RegisterNetworkData(e);
 
   // The driver, last: its start step sets up everything above.
   auto* lmObj = Make(e, "LevelManager");
   auto* view = lmObj->AddComponent<engine::NetworkView>();
   view->Bind(engine::RoomService::Default(), LevelManager::kViewId, 0);
   auto* lm = lmObj->AddComponent<LevelManager>();
+  lm->SetState(state);
   lm->cameraFollow = follow;
   lm->PlayerTank = player;
-  lm->EnemyAITank = aiObj;
+  lm->EnemyAITank = opponents.ai;
   lm->uiManager = ui;
   lm->enemiesManager = enemies;
-  lm->FinishParticles = finishFx;
+  lm->FinishParticles = std::move(finishFx);
   lm->Logo = logo;
-  lm->GhostTank = ghost;
+  lm->GhostTank = opponents.ghost;
   ui->levelManager = lm;
   return lm;
 }

@@ -1,6 +1,6 @@
 #include "scenes/LevelLoader.h"
 
-#include "battle/LevelManager.h"
+#include "battle/core/BattleState.h"
 #include "platform/core/log.h"
 #include "profile/GameManager.h"
 
@@ -20,12 +20,9 @@ void LevelLoader::Awake() {
   manager->GameData.MaxEnergy = 100;
 }
 
-void LevelLoader::Start() {
-  if (auto* lm = LevelManager::Instance()) {
-    lm->Testing = true;
-    lm->IsTutorial = IsTutorial;
-    lm->tutorialSetByLoader = true;
-  }
+void LevelLoader::ApplyTo(BattleState& state) const {
+  state.Testing = true;
+  state.IsTutorial = IsTutorial;
 }
 
 }  // namespace ironrace

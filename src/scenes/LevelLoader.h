@@ -11,6 +11,7 @@
 namespace ironrace {
 
 class GameManager;
+struct BattleState;
 
 class LevelLoader : public engine::Component {
  public:
@@ -23,8 +24,8 @@ class LevelLoader : public engine::Component {
 
   // When created: EquippedPowerUp, GameMode, AIEquippedPowerUp, RouteIndex and the energy tuning.
   void Awake() override;
-  // When the scene starts: the driver's Testing flag and its IsTutorial.
-  void Start() override;
+  // The battle state the scene builds takes the loader's Testing flag and its IsTutorial.
+  void ApplyTo(BattleState& state) const;
 };
 
 }  // namespace ironrace

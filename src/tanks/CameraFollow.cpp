@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "battle/LevelManager.h"
 #include "platform/render/camera.h"
 #include "tanks/PlayerTank.h"
 #include "tanks/Routes.h"

@@ -1,8 +1,8 @@
 #include "tanks/GhostTankScript.h"
 
-#include "hud/UIManager.h"
-#include "tanks/HealthUI.h"
-#include "tanks/TankFx.h"
+#include "battle/core/HealthBar.h"
+#include "battle/core/HudSink.h"
+#include "effects/Fx.h"
 
 namespace ironrace {
 
@@ -18,7 +18,7 @@ void GhostTankScript::Awake() {
 
 void GhostTankScript::Start() {
   if (!healthUI)
-    if (auto* hud = UIManager::Instance()) healthUI = hud->CreateHealthUI(&object());
+    if (auto* hud = HudSink::Instance()) healthUI = hud->CreateHealthUI(&object());
 }
 
 void GhostTankScript::SetHealth(float health) {

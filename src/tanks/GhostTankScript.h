@@ -5,8 +5,8 @@
 
 #include <vector>
 
+#include "battle/core/Damagable.h"
 #include "platform/core/routine.h"
-#include "tanks/Damagable.h"
 
 namespace engine {
 class ParticleSystem;
@@ -15,7 +15,7 @@ class AudioSource;
 
 namespace ironrace {
 
-class HealthUI;
+class HealthBar;
 
 class GhostTankScript : public Damagable {
  public:
@@ -24,7 +24,7 @@ class GhostTankScript : public Damagable {
   bool onFire = false;
   float fireTimer = 0;
   engine::AudioSource* FireSound = nullptr;
-  HealthUI* healthUI = nullptr;
+  HealthBar* healthUI = nullptr;
   // Health fraction last received from the opponent's stream.
   float shownHealth = 1;
 

@@ -4,21 +4,18 @@
 #include <cmath>
 
 #include "audio/GameSFXManager.h"
-#include "battle/LevelManager.h"
+#include "battle/core/Battle.h"
+#include "battle/core/HudSink.h"
+#include "effects/DisolveEffect.h"
+#include "effects/Fx.h"
+#include "effects/RepoundEffect.h"
 #include "enemies/EnemiesManager.h"
-#include "hud/ProgressBarScript.h"
-#include "hud/UIManager.h"
 #include "platform/physics/physics.h"
 #include "platform/render/renderer.h"
-#include "powerups/ProtonMissle.h"
 #include "profile/GameManager.h"
-#include "tanks/CameraFollow.h"
-#include "tanks/TankFx.h"
 #include "tanks/TrajectoryArc.h"
+#include "weapons/ProtonMissle.h"
 #include "weapons/WeaponsPool.h"
-
-#include "effects/RepoundEffect.h"
-#include "effects/DisolveEffect.h"
 
 namespace ironrace {
 
@@ -38,7 +35,7 @@ constexpr float kDissolveSeconds = 3;      // the model fades back in this long 
 constexpr float kRespawnSeconds = 4;       // back to Moving this long after destruction
 constexpr float kGraceSeconds = 3;         // guns leave a respawned tank alone this long
 
-UIManager* Hud() { return UIManager::Instance(); }
+HudSink* Hud() { return HudSink::Instance(); }
 GameSFXManager* Sfx() { return GameSFXManager::Instance(); }
 }  // namespace
 
@@ -183,7 +180,7 @@ void PlayerTank::StartChargedAttack() {
 
 void PlayerTank::GrowCharge(float dt) {
   float charge = Charge ? Charge->localScale().x : 0;
-  if (levelManager && levelManager->cameraFollow) levelManager->cameraFollow->Vibrate(charge / 12);
+  if (levelManager) levelManager->Vibrate(charge / 12);
   if (Charge && charge < kMaxCharge) {
     charge = std::min(kMaxCharge, charge + kChargeRate * dt);
     Charge->SetLocalScale(engine::Vec3(charge));
@@ -365,11 +362,11 @@ void PlayerTank::Die() {
   fx::Play(Explosion);
   SetModelVisible(false);
   StopTank();
-  if (auto* hud = Hud(); hud && hud->ProgressBar) hud->ProgressBar->ShowPlayerDamaged();
+  if (auto* hud = Hud()) hud->ShowPlayerDamaged();
   StopOnFireEffect();
   Energy = 0;
   if (auto* hud = Hud()) hud->EnergyChanged(0);
-  if (GameManager::Instance && GameManager::Instance->IsOnlineGame() && levelManager) levelManager->PlayerDestroyed();
+  if (levelManager && levelManager->IsOnline()) levelManager->PlayerDestroyed();
   tankState = TankState::Destroyed;
   StartRoutine(Respawn());
   if (IsChargedAttack) {

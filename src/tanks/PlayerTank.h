@@ -29,7 +29,7 @@ enum class TankState { Moving = 0, Destroyed = 1, Respawning = 2 };
 class PlayerTank : public Tank {
  public:
   TankState tankState = TankState::Moving;
-  bool IsMoving() const { return tankState == TankState::Moving; }
+  bool IsMoving() const override { return tankState == TankState::Moving; }
 
   // --- effects, sounds and objects of the tank (tuning values; BuildTank sets them) ---
   engine::ParticleSystem* SpeedEffect = nullptr;   // its object's audio source is SpeedSound
@@ -61,7 +61,6 @@ class PlayerTank : public Tank {
 
   // --- state ---
   float Location = 0;            // progress along the route, 0..1, every frame
-  bool Ignore = false;           // roadside guns leave the tank alone while set
   float machineGunTimer = 0;     // seconds until the next shot may leave
   bool IsAttack = false;         // attack button held
   bool IsChargedAttack = false;  // charged-shot button held
@@ -92,7 +91,7 @@ class PlayerTank : public Tank {
   // Faster button; false (nothing done) while not Moving or while a power-up's speed change is in force.
   bool SpeedUp();
   bool SpeedDown();
-  void GotEnergy(int value);
+  void GotEnergy(int value) override;
   // Refills energy by EnergyFillSpeed x elapsed while below the cap (may end a fraction above it).
   void UpdateEnergy();
   // Replaces the armour pool and shows the shield.

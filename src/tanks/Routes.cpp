@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "battle/LevelManager.h"
+#include "battle/core/Battle.h"
 #include "platform/core/log.h"
 #include "platform/physics/physics.h"
 #include "platform/render/renderer.h"
@@ -98,7 +98,7 @@ engine::Routine Routes::HideLineInTutorial() {
   // Looked at a frame later: the battle driver and the test loader settle the tutorial flag in their
   // own start steps, which may run after this one.
   co_await engine::NextFrame{};
-  if (auto* lm = LevelManager::Instance(); lm && lm->IsTutorial && Line) Line->object().SetActive(false);
+  if (auto* battle = Battle::Instance(); battle && battle->IsTutorial && Line) Line->object().SetActive(false);
 }
 
 }  // namespace ironrace

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "battle/LevelManager.h"
+#include "battle/core/Battle.h"
+#include "effects/Fx.h"
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
-#include "profile/GameManager.h"
 #include "tanks/Routes.h"
-#include "tanks/TankFx.h"
 
 namespace ironrace {
 
@@ -31,13 +30,16 @@ void Tank::Awake() {
 
 void Tank::Start() {
   MaxHealth = Health;
-  if (!levelManager) levelManager = LevelManager::Instance();
+  if (!levelManager) levelManager = Battle::Instance();
 }
 
-bool Tank::BattleStarted() const { return levelManager && levelManager->currentState == GameState::Started; }
-bool Tank::BattleEnded() const { return levelManager && levelManager->currentState == GameState::Ended; }
+bool Tank::BattleStarted() const { return levelManager && levelManager->IsStarted(); }
+bool Tank::BattleEnded() const { return levelManager && levelManager->IsEnded(); }
 
-void Tank::SetRoute() { SetRoute(GameManager::Instance ? GameManager::Instance->RouteIndex : 0); }
+void Tank::SetRoute() {
+  const Battle* battle = levelManager ? levelManager : Battle::Instance();
+  SetRoute(battle ? battle->RouteIndex : 0);
+}
 
 bool Tank::SetRoute(int index) {
   Routes* routes = Routes::Instance();

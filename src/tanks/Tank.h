@@ -8,8 +8,8 @@
 
 #include <vector>
 
+#include "battle/core/TankTarget.h"
 #include "platform/core/routine.h"
-#include "tanks/Damagable.h"
 #include "tanks/Route.h"
 
 namespace engine {
@@ -20,9 +20,9 @@ class Collider;
 
 namespace ironrace {
 
-class LevelManager;
+class Battle;
 
-class Tank : public Damagable {
+class Tank : public TankTarget {
  public:
   // --- tuning values ---
   float MoveSpeed = 7;     // units per second at speed factor 1
@@ -35,7 +35,7 @@ class Tank : public Damagable {
 
   // --- scene references (set by BuildTank or the scene) ---
   engine::SceneObject* UpperBody = nullptr;  // the turret that turns to aim
-  LevelManager* levelManager = nullptr;      // fetched from LevelManager::Instance() at start when unset
+  Battle* levelManager = nullptr;            // fetched from Battle::Instance() at start when unset
   engine::ParticleSystem* Explosion = nullptr;
   engine::ParticleSystem* SlowDownEffect = nullptr;
   std::vector<engine::ParticleSystem*> FireParticles;
@@ -43,7 +43,6 @@ class Tank : public Damagable {
 
   // --- state ---
   float MaxHealth = 0;     // set from Health when the tank starts
-  float CurrentSpeed = 0;  // MoveSpeed x speed factor x running, of the last physics step
   int stop = 0;            // nesting count of stops; stopped while below 0
   Route* CurrentRoute = nullptr;
   engine::Vec3 TargetPosition{0, 0, 0};  // the next turn point
@@ -70,7 +69,7 @@ class Tank : public Damagable {
   bool IsSpeeding() const { return speedFactor > 0.9f; }
   bool IsStopped() const { return stop < 0; }
 
-  using Damagable::TakeHit;
+  using TankTarget::TakeHit;
   void Die() override {}
 
   // A one-second stop and a hit (callers pass time = 1).
@@ -90,16 +89,16 @@ class Tank : public Damagable {
   // Back to factor 1 and unlocks the speed controls.
   virtual void NormalSpeed();
   // A drone's or missile's blast on the tank: screen shake and red flash on the player's tank only.
-  virtual void DroneExplosion();
+  void DroneExplosion() override;
 
-  // Takes route GameManager.RouteIndex (0 without a session) and stands on its start point.
+  // Takes the battle's route (0 outside a battle) and stands on its start point.
   void SetRoute();
   // Takes route `index` of Routes; false (tank unmoved) when there is no such usable route.
   bool SetRoute(int index);
   // Ends one stop.
   void StartTank();
   // A knock from a blast at `position`: the tank rocks in place for 0.5 s.
-  void AddForce(engine::Vec3 position);
+  void AddForce(engine::Vec3 position) override;
   // Sets the tank on fire: `buff` at once, then a fading burn over 5 s (faster while speeding).
   void OnFire(float buff);
   void PlaySlowEffect(float time);

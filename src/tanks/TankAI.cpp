@@ -4,13 +4,13 @@
 #include <cmath>
 #include <string>
 
-#include "battle/LevelManager.h"
+#include "battle/core/Battle.h"
+#include "battle/core/HealthBar.h"
+#include "battle/core/HudSink.h"
 #include "enemies/EnemiesManager.h"
 #include "enemies/Enemy.h"
-#include "hud/UIManager.h"
 #include "platform/physics/physics.h"
 #include "profile/GameManager.h"
-#include "tanks/HealthUI.h"
 #include "tanks/PlayerTank.h"
 
 namespace ironrace {
@@ -55,7 +55,7 @@ void TankAI::Start() {
   Tank::Start();
   CollectEnemies();
   if (levelManager) isTutorial = levelManager->IsTutorial;
-  if (!PlayerTank && levelManager) PlayerTank = levelManager->PlayerTank;
+  if (!PlayerTank && levelManager) PlayerTank = dynamic_cast<ironrace::PlayerTank*>(levelManager->PlayerTarget());
   if (auto* game = GameManager::Instance) {
     equipedPowerUps = game->AIEquippedPowerUp;
     // The AI gets the same health as the player's tank.
@@ -65,90 +65,100 @@ void TankAI::Start() {
   if (!isTutorial && !equipedPowerUps.empty())
     currentPowerUp = engine::Rng().Range(0, static_cast<int>(equipedPowerUps.size()));
   if (!HealthUI)
-    if (auto* hud = UIManager::Instance()) HealthUI = hud->CreateGhostHealthUI(&object());
+    if (auto* hud = HudSink::Instance()) HealthUI = hud->CreateGhostHealthUI(&object());
 }
+
+float TankAI::HealthFill() const { return MaxHealth > 0 ? Health / MaxHealth : 0; }
 
 void TankAI::Update() {
   const float dt = engine::DeltaTime();
   DamagableStep();
   location = CurrentRoute ? CurrentRoute->GetLocation(currentTurn, object().position()) : 0;
-  const float healthFill = MaxHealth > 0 ? Health / MaxHealth : 0;
-  if (auto* hud = UIManager::Instance()) hud->SetOtherData(location, healthFill);
+  if (auto* hud = HudSink::Instance()) hud->SetOtherData(location, HealthFill());
   if (!BattleStarted() || destroyed) return;
 
-  if (!isTutorial) {
-    if (Energy < static_cast<float>(MaxEnergy)) Energy += EnergyFillSpeed * dt;
-    if (currentPowerUp >= 0 && currentPowerUp < static_cast<int>(equipedPowerUps.size())) {
-      const float cost = static_cast<float>(equipedPowerUps[currentPowerUp].Info.Data.Energy);
-      // A card without a cost is a catalog fault; using it every frame would flood the battle.
-      if (cost > 0 && Energy >= cost) {
-        UsePowerUp();
-        Energy -= cost;
-      }
-    }
-  }
+  if (!isTutorial) ChargePowerUp(dt);
   // Read again: a heal just used shows in this frame.
-  if (HealthUI) HealthUI->SetHealth(MaxHealth > 0 ? Health / MaxHealth : 0);
+  if (HealthUI) HealthUI->SetHealth(HealthFill());
 
   // While a power-up has its speed in hand the AI neither fights nor notices its own destruction.
   if (speedControlled) return;
-
   if (Health <= 0) {
-    Energy = 0;
-    destroyed = true;
-    StopTank();
-    Schedule("revive", kReviveSeconds);
-    if (levelManager) levelManager->DestroyedMessage();
+    BeDestroyed();
     return;
   }
+  if (!enemies.empty() && !closestEnemy) LookForEnemy();
+  if (closestEnemy)
+    Engage(dt);
+  else
+    Cruise();
+}
 
-  if (!enemies.empty() && !closestEnemy) {
-    const bool onLastLeg = CurrentRoute && currentTurn == CurrentRoute->LastIndex() &&
-                           engine::math::Distance(object().position(), TargetPosition) < LastLegDistance;
+void TankAI::ChargePowerUp(float dt) {
+  if (Energy < static_cast<float>(MaxEnergy)) Energy += EnergyFillSpeed * dt;
+  if (currentPowerUp < 0 || currentPowerUp >= static_cast<int>(equipedPowerUps.size())) return;
+  const float cost = static_cast<float>(equipedPowerUps[currentPowerUp].Info.Data.Energy);
+  // A card without a cost is a catalog fault; using it every frame would flood the battle.
+  if (cost > 0 && Energy >= cost) {
+    UsePowerUp();
+    Energy -= cost;
+  }
+}
+
+void TankAI::BeDestroyed() {
+  Energy = 0;
+  destroyed = true;
+  StopTank();
+  Schedule("revive", kReviveSeconds);
+  if (levelManager) levelManager->DestroyedMessage();
+}
+
+void TankAI::LookForEnemy() {
+  const bool onLastLeg = CurrentRoute && currentTurn == CurrentRoute->LastIndex() &&
+                         engine::math::Distance(object().position(), TargetPosition) < LastLegDistance;
 #ifndef NDEBUG
-    if (auto* hud = UIManager::Instance())
-      hud->Debug = std::to_string(engine::math::Distance(object().position(), TargetPosition));
+  if (auto* hud = HudSink::Instance())
+    hud->SetDebug(std::to_string(engine::math::Distance(object().position(), TargetPosition)));
 #endif
-    if (!onLastLeg && NextCandidate()) {
-      closestEnemy = enemies[enemyIndex];
-      newEnemy = true;
-      const float playerLocation = PlayerTank ? PlayerTank->Location : 0;
-      waitTimer = EngagementLength(location, playerLocation, static_cast<float>(enemies.size()), totalEnemies) *
-                  diffMultiplier();
-    }
-  }
+  if (onLastLeg || !NextCandidate()) return;
+  closestEnemy = enemies[enemyIndex];
+  newEnemy = true;
+  const float playerLocation = PlayerTank ? PlayerTank->Location : 0;
+  waitTimer = EngagementLength(location, playerLocation, static_cast<float>(enemies.size()), totalEnemies) *
+              diffMultiplier();
+}
 
-  if (closestEnemy) {
-    if (newEnemy) {
-      if (noDamage > 0) {
-        --noDamage;
-      } else {
-        StartRoutine(HealthLoss(engine::Rng().Range(0.0f, kHealthCostShare * MaxHealth) * diffMultiplier()));
-      }
-      newEnemy = false;
+void TankAI::Engage(float dt) {
+  if (newEnemy) {
+    if (noDamage > 0) {
+      --noDamage;
+    } else {
+      StartRoutine(HealthLoss(engine::Rng().Range(0.0f, kHealthCostShare * MaxHealth) * diffMultiplier()));
     }
-    speedFactor = kEngageSlowFactor;
-    lookDirection = closestEnemy->Position - object().position();
-    lookDirection.y = 0;
-    if (UpperBody && engine::math::SqrMagnitude(lookDirection) > 1e-8f)
-      UpperBody->SetRotation(engine::math::Slerp(UpperBody->rotation(), engine::math::LookRotation(lookDirection),
-                                                 kTurretSlerp * dt));
-    waitTimer -= dt;
-    if (waitTimer <= 0) {
-      const int id = closestEnemy->Id;
-      std::erase_if(enemies, [id](const EnemyData& e) { return e.Id == id; });
-      closestEnemy.reset();
-    }
-  } else {
-    speedFactor = 1;
-    if (isTutorial && PlayerTank) {
-      if (PlayerTank->Location < location + kTutorialLeadLow || tutorialLimter) {
-        speedFactor = kEngageSlowFactor;
-        tutorialLimter = true;
-      }
-      if (PlayerTank->Location > location + kTutorialLeadHigh) tutorialLimter = false;
-    }
+    newEnemy = false;
   }
+  speedFactor = kEngageSlowFactor;
+  lookDirection = closestEnemy->Position - object().position();
+  lookDirection.y = 0;
+  if (UpperBody && engine::math::SqrMagnitude(lookDirection) > 1e-8f)
+    UpperBody->SetRotation(engine::math::Slerp(UpperBody->rotation(), engine::math::LookRotation(lookDirection),
+                                               kTurretSlerp * dt));
+  waitTimer -= dt;
+  if (waitTimer <= 0) {
+    const int id = closestEnemy->Id;
+    std::erase_if(enemies, [id](const EnemyData& e) { return e.Id == id; });
+    closestEnemy.reset();
+  }
+}
+
+void TankAI::Cruise() {
+  speedFactor = 1;
+  if (!isTutorial || !PlayerTank) return;
+  if (PlayerTank->Location < location + kTutorialLeadLow || tutorialLimter) {
+    speedFactor = kEngageSlowFactor;
+    tutorialLimter = true;
+  }
+  if (PlayerTank->Location > location + kTutorialLeadHigh) tutorialLimter = false;
 }
 
 bool TankAI::NextCandidate() {

@@ -14,7 +14,7 @@
 namespace ironrace {
 
 class PlayerTank;
-class HealthUI;
+class HealthBar;
 
 class TankAI : public Tank {
  public:
@@ -42,7 +42,7 @@ class TankAI : public Tank {
 
   // --- scene references ---
   ironrace::PlayerTank* PlayerTank = nullptr;  // fetched from the battle driver at start when unset
-  ironrace::HealthUI* HealthUI = nullptr;
+  HealthBar* HealthUI = nullptr;
 
   // --- state ---
   std::vector<EnemyData> enemies;          // not yet engaged
@@ -87,6 +87,14 @@ class TankAI : public Tank {
   void Update() override;
 
  protected:
+  // The steps of a frame: charging and using power-ups, being destroyed, looking for an enemy, fighting
+  // it, and driving on between enemies (in the tutorial, matching the player's pace).
+  void ChargePowerUp(float dt);
+  void BeDestroyed();
+  void LookForEnemy();
+  void Engage(float dt);
+  void Cruise();
+  float HealthFill() const;
   // One frame's look for a candidate; true when one was taken.
   bool NextCandidate();
   void DrawNextPowerUp();

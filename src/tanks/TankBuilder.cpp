@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "battle/core/Layers.h"
 #include "platform/audio/audio_source.h"
 #include "platform/physics/physics.h"
 #include "platform/render/particles.h"
@@ -10,7 +11,6 @@
 #include "tanks/PlayerTank.h"
 #include "tanks/TankAI.h"
 #include "tanks/TrajectoryArc.h"
-#include "weapons/Layers.h"
 
 namespace ironrace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "battle/core/Layers.h"
 #include "platform/core/engine.h"
 #include "tanks/Route.h"
-#include "weapons/Layers.h"
 
 namespace ironrace {
 

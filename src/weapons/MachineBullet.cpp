@@ -1,9 +1,9 @@
 #include "weapons/MachineBullet.h"
 
+#include "battle/core/Damagable.h"
 #include "platform/physics/physics.h"
 #include "platform/render/particles.h"
 #include "profile/GameManager.h"
-#include "tanks/Damagable.h"
 
 namespace ironrace {
 

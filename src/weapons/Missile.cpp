@@ -1,9 +1,9 @@
 #include "weapons/Missile.h"
 
+#include "battle/core/TankTarget.h"
 #include "platform/physics/physics.h"
 #include "platform/render/particles.h"
 #include "platform/render/renderer.h"
-#include "tanks/Tank.h"
 
 namespace ironrace {
 
@@ -33,7 +33,7 @@ void Missile::OnTriggerEnter(engine::Collider& other) {
   if (rb) rb->SetVelocity(engine::Vec3(0));
   RetireAfter(kRetireSeconds);
   if (other.object().tag != "Tank") return;
-  if (auto* tank = other.object().GetComponentInParent<Tank>()) {
+  if (auto* tank = other.object().GetComponentInParent<TankTarget>()) {
     tank->DroneExplosion();
     tank->AddForce(object().position());
     tank->TakeHit(static_cast<float>(Damage));

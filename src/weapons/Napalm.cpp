@@ -1,6 +1,6 @@
 #include "weapons/Napalm.h"
 
-#include "tanks/Damagable.h"
+#include "battle/core/Damagable.h"
 
 namespace ironrace {
 

@@ -2,11 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "battle/core/Layers.h"
 #include "platform/physics/physics.h"
 #include "platform/render/particles.h"
 #include "platform/render/renderer.h"
 #include "profile/JsonRead.h"
-#include "weapons/Layers.h"
 #include "weapons/MachineBullet.h"
 #include "weapons/Missile.h"
 #include "weapons/WeaponsPool.h"

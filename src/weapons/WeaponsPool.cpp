@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "enemies/EnemyPower.h"
+#include "battle/core/EnemyPower.h"
 #include "platform/core/log.h"
 #include "profile/GameManager.h"
 #include "profile/Player.h"

@@ -42,8 +42,8 @@ TEST_P(FinishTest, FirstTankOverTheLineDecidesTheBattle) {
   EXPECT_FALSE(Played(c.otherClip));
   for (auto* p : lm->FinishParticles) EXPECT_EQ(p->isPlaying(), c.win) << "finish particles";
   EXPECT_FALSE(lm->Logo->activeSelf());
-  EXPECT_TRUE(lm->uiManager->resultOpened);
-  EXPECT_EQ(lm->uiManager->resultWin, c.win);
+  EXPECT_TRUE(ironrace::UIManager::Instance()->resultOpened);
+  EXPECT_EQ(ironrace::UIManager::Instance()->resultWin, c.win);
 
   // Both tanks stop at once and stay where they are; the guns leave the player alone.
   EXPECT_TRUE(lm->PlayerTank->Ignore);
@@ -84,8 +84,8 @@ TEST_F(BattleTest, TutorialEndShowsTheFinalPanelButStillRecords) {
   Step(2);
   ASSERT_TRUE(lm->IsTutorial);
   lm->Finished(true);
-  EXPECT_TRUE(lm->uiManager->endTutorialShown);
-  EXPECT_FALSE(lm->uiManager->resultOpened);
+  EXPECT_TRUE(ironrace::UIManager::Instance()->endTutorialShown);
+  EXPECT_FALSE(ironrace::UIManager::Instance()->resultOpened);
   EXPECT_TRUE(game->Result.result);
   EXPECT_TRUE(game->RankedGameFinished);
 }

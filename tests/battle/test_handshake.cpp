@@ -5,8 +5,8 @@
 
 #include "battle/LevelManager.h"
 #include "hud/UIManager.h"
-#include "powerups/PowerUp.h"
 #include "platform/services/room_loopback.h"
+#include "powerups/PowerUp.h"
 #include "profile/GameManager.h"
 #include "support/engine_fixture.h"
 
@@ -45,6 +45,7 @@ class HandshakeTest : public testsupport::EngineTest {
     auto* obj = engine().CreateObject(name + "_Driver");
     obj->AddComponent<engine::NetworkView>()->Bind(p.room.get(), LevelManager::kViewId, 0);
     p.lm = obj->AddComponent<LevelManager>();
+    p.lm->SetState(ironrace::BattleState::FromSession(*game));
     p.lm->uiManager = p.ui;
     p.ui->levelManager = p.lm;
     return p;

@@ -3,13 +3,13 @@
 #include <gmock/gmock.h>
 
 #include "battle/LevelManager.h"
+#include "battle/core/Layers.h"
 #include "hud/UIManager.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
 #include "powerups/PowerUp.h"
 #include "profile/GameManager.h"
 #include "support/engine_fixture.h"
-#include "weapons/Layers.h"
 
 namespace {
 

@@ -1,14 +1,15 @@
 // The roadside enemies and their manager, in a real physics world with the player's tank.
 #include <algorithm>
 
+#include "effects/CubeParticles.h"
 #include "effects/EffectManager.h"
 #include "enemies/DestructableObject.h"
+#include "enemies/DroneBuilding.h"
 #include "enemies/DroneEnemy.h"
 #include "enemies/EnemiesManager.h"
 #include "enemies/EnemyBuilder.h"
 #include "enemies/MachineGunEnemy.h"
 #include "enemies/TowerEnemy.h"
-#include "powerups/DroneBuilding.h"
 #include "tanks/PlayerTank.h"
 #include "weapons/weapons_fixture.h"
 

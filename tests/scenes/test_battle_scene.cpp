@@ -1,16 +1,16 @@
 // The battle scene's content and what the scene builder makes of it.
 #include <gmock/gmock.h>
 
-#include "platform/core/content.h"
 #include "battle/LevelManager.h"
+#include "battle/core/Layers.h"
 #include "enemies/EnemiesManager.h"
+#include "platform/core/content.h"
 #include "platform/physics/physics.h"
 #include "profile/GameManager.h"
 #include "scenes/BattleContent.h"
 #include "scenes/BattleScene.h"
 #include "support/engine_fixture.h"
 #include "tanks/Routes.h"
-#include "weapons/Layers.h"
 
 namespace {
 

@@ -31,7 +31,7 @@ TEST_F(GameScenes, SceneZeroBringsTheSessionUpOnceAndTheBattleLoads) {
 
   engine().LoadScene(2);
   Step();
-  EXPECT_NE(ironrace::LevelManager::Instance, nullptr);
+  EXPECT_NE(ironrace::LevelManager::Instance(), nullptr);
   EXPECT_EQ(ironrace::GameManager::Instance, gm);
 }
 

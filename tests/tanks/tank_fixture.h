@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "battle/LevelManager.h"
+#include "battle/core/Layers.h"
 #include "platform/physics/physics.h"
 #include "support/engine_fixture.h"
 #include "tanks/PlayerTank.h"
 #include "tanks/Routes.h"
 #include "tanks/TankAI.h"
 #include "tanks/TankBuilder.h"
-#include "weapons/Layers.h"
 
 namespace tanktest {
 

@@ -1,11 +1,11 @@
 // The battle camera rig and the ghost tank of an online opponent.
 #include "tank_fixture.h"
 
+#include "hud/HealthUI.h"
 #include "platform/render/camera.h"
 #include "platform/render/particles.h"
 #include "tanks/CameraFollow.h"
 #include "tanks/GhostTankScript.h"
-#include "tanks/HealthUI.h"
 
 namespace tanktest {
 namespace {

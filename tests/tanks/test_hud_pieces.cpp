@@ -1,10 +1,10 @@
 // The tank panel and the floating health bar.
 #include "tank_fixture.h"
 
+#include "hud/HealthUI.h"
+#include "hud/TankInfoScript.h"
 #include "platform/render/camera.h"
 #include "platform/ui/graphic.h"
-#include "tanks/HealthUI.h"
-#include "tanks/TankInfoScript.h"
 
 namespace tanktest {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "tanks/HealthUI.h"
+#include "hud/HealthUI.h"
 
 namespace tanktest {
 namespace {

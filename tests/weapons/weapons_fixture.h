@@ -7,13 +7,13 @@
 #include <utility>
 #include <vector>
 
+#include "battle/core/Damagable.h"
+#include "battle/core/Layers.h"
 #include "platform/physics/physics.h"
 #include "platform/services/local_backend.h"
 #include "profile/GameManager.h"
 #include "profile/Player.h"
 #include "support/engine_fixture.h"
-#include "tanks/Damagable.h"
-#include "weapons/Layers.h"
 #include "weapons/ProjectileBuilder.h"
 #include "weapons/WeaponsPool.h"
 

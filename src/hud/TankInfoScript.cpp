@@ -1,4 +1,4 @@
-#include "tanks/TankInfoScript.h"
+#include "hud/TankInfoScript.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,13 +1,12 @@
-#include "powerups/DroneBuilding.h"
+#include "enemies/DroneBuilding.h"
 
 #include <cmath>
 
 #include "audio/GameSFXManager.h"
+#include "battle/core/TankTarget.h"
 #include "effects/EffectManager.h"
 #include "enemies/DroneEnemy.h"
 #include "enemies/EnemiesManager.h"
-#include "tanks/HealthUI.h"
-#include "tanks/PlayerTank.h"
 
 namespace ironrace {
 

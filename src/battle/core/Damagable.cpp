@@ -1,4 +1,4 @@
-#include "tanks/Damagable.h"
+#include "battle/core/Damagable.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "tanks/HealthUI.h"
+#include "hud/HealthUI.h"
 
 #include <algorithm>
 #include <cmath>

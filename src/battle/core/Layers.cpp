@@ -1,4 +1,4 @@
-#include "weapons/Layers.h"
+#include "battle/core/Layers.h"
 
 namespace ironrace::layers {
 

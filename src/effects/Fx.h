@@ -1,5 +1,5 @@
-// Null-safe starts and stops of a tank's effects and sounds: every such reference is a tuning value of
-// the scene and may be left out.
+// Null-safe starts and stops of effects and sounds: every such reference is a tuning value of the scene
+// and may be left out.
 #pragma once
 
 #include "platform/audio/audio_source.h"
@@ -9,6 +9,12 @@ namespace ironrace::fx {
 
 inline void Play(engine::ParticleSystem* p) {
   if (p) p->Play();
+}
+// Moves the system to `position` and plays it.
+inline void PlayAt(engine::ParticleSystem* p, const engine::Vec3& position) {
+  if (!p) return;
+  p->object().SetPosition(position);
+  p->Play();
 }
 inline void Stop(engine::ParticleSystem* p) {
   if (p) p->Stop();

@@ -1,13 +1,13 @@
-#include "powerups/ProtonMissle.h"
+#include "weapons/ProtonMissle.h"
 
 #include <cmath>
 
+#include "battle/core/Damagable.h"
+#include "battle/core/Layers.h"
 #include "platform/physics/physics.h"
 #include "platform/render/particles.h"
 #include "platform/render/renderer.h"
 #include "profile/GameManager.h"
-#include "tanks/Damagable.h"
-#include "weapons/Layers.h"
 
 namespace ironrace {
 

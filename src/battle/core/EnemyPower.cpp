@@ -1,4 +1,4 @@
-#include "enemies/EnemyPower.h"
+#include "battle/core/EnemyPower.h"
 
 #include "profile/GameManager.h"
 #include "profile/Player.h"

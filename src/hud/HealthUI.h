@@ -2,7 +2,7 @@
 // Created through UIManager::CreateHealthUI / CreateGhostHealthUI.
 #pragma once
 
-#include "platform/core/object.h"
+#include "battle/core/HealthBar.h"
 
 namespace engine {
 class Camera;
@@ -11,7 +11,7 @@ class Image;
 
 namespace ironrace {
 
-class HealthUI : public engine::Component {
+class HealthUI : public HealthBar {
  public:
   engine::Image* HealthFill = nullptr;        // its fill amount shows the health
   engine::Camera* mainCamera = nullptr;       // fetched at start when unset
@@ -21,10 +21,10 @@ class HealthUI : public engine::Component {
 
   void Set(engine::SceneObject* obj) { objTransform = obj; }
   // Fill amount, 0..1 (clamped).
-  void SetHealth(float fill);
-  float health() const { return fill_; }
-  void ShowWarning();
-  void HideWarning();
+  void SetHealth(float fill) override;
+  float health() const override { return fill_; }
+  void ShowWarning() override;
+  void HideWarning() override;
 
   void Start() override;
   void LateUpdate() override;

@@ -1,0 +1,46 @@
+// What the tanks, enemies and power-ups tell the battle's HUD. UIManager implements it; HudSink::Instance()
+// is the battle scene's HUD, null when the scene has none.
+#pragma once
+
+#include <string>
+
+#include "battle/core/SceneInterface.h"
+
+namespace engine {
+class SceneObject;
+}
+
+namespace ironrace {
+
+class Damagable;
+class HealthBar;
+
+class HudSink : public SceneInterface<HudSink> {
+ public:
+  // Race-bar progress (0..1) and health fill (0..1) of the local player's tank and of the opponent.
+  virtual void SetPlayerData(float progress, float health) = 0;
+  virtual void SetOtherData(float progress, float health) = 0;
+  // The local player's energy or health changed.
+  virtual void EnergyChanged(float energy) = 0;
+  virtual void HealthChanged() = 0;
+
+  // A floating health bar over `obj`: an enemy's, or the opponent tank's.
+  virtual HealthBar* CreateHealthUI(engine::SceneObject* obj) = 0;
+  virtual HealthBar* CreateGhostHealthUI(engine::SceneObject* obj) = 0;
+  // The sniper's target mark over an enemy; its owner destroys it.
+  virtual engine::SceneObject* CreateTargetUI(Damagable* obj) = 0;
+
+  // Race-bar status: a tank was destroyed.
+  virtual void ShowPlayerDamaged() = 0;
+  virtual void ShowEnemyDamaged() = 0;
+  // Banner messages about the opponent.
+  virtual void ShowFireMessage() = 0;
+  virtual void ShowZapMessage() = 0;
+  // A free debug line (the AI writes distances into it).
+  virtual void SetDebug(const std::string& text) = 0;
+
+ protected:
+  ~HudSink() = default;
+};
+
+}  // namespace ironrace
