@@ -2,7 +2,11 @@
 // runs a few frames and exits; --battle plays one battle with the built-in pilot.
 #include <CLI/CLI.hpp>
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
+#include <string>
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -10,20 +14,47 @@
 #include "scenes/BattleRunner.h"
 #include "scenes/GameScenes.h"
 
+namespace {
+
+// A flag's value as a decimal whole number from `lo` to `hi`. The text is rewritten in plain digits
+// before CLI11 converts it, since CLI11 alone reads "010" as octal, "-1" as 2^64 - 1 for an unsigned,
+// 2^64 as 2^64 - 1, and an empty value as 0.
+template <typename T>
+CLI::Validator WholeNumber(T lo, T hi) {
+  const std::string range = std::to_string(lo) + " to " + std::to_string(hi);
+  return CLI::Validator(
+      [lo, hi, range](std::string& text) -> std::string {
+        const bool negative = !text.empty() && text.front() == '-';
+        const std::string digits = negative ? text.substr(1) : text;
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
+          return (text.empty() ? std::string("an empty value") : text) + " is not a number";
+        T value{};
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (ec != std::errc() || end != text.data() + text.size() || value < lo || value > hi)
+          return text + " is out of range " + range;
+        text = std::to_string(value);
+        return {};
+      },
+      "in [" + std::to_string(lo) + " - " + std::to_string(hi) + "]");
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   CLI::App app{"Iron Race"};
   bool headless = false;
   int frames = 120;
   uint64_t seed = 1;
   app.add_flag("--headless", headless, "Run without a window, at a fixed frame time");
-  app.add_option("--frames", frames, "Frames to run headless before exiting")->check(CLI::Range(0, 100000000));
-  app.add_option("--seed", seed, "Seed of the random source");
+  app.add_option("--frames", frames, "Frames to run headless before exiting")->transform(WholeNumber(0, 100000000));
+  app.add_option("--seed", seed, "Seed of the random source")
+      ->transform(WholeNumber<uint64_t>(0, std::numeric_limits<uint64_t>::max()));
   bool battle = false;
   std::string mode = "training";
   int route = 1;
   app.add_flag("--battle", battle, "With --headless: play one battle with the built-in pilot and print its outcome");
   app.add_option("--mode", mode, "Mode of the headless battle")->check(CLI::IsMember({"training", "fakemulti"}));
-  app.add_option("--route", route, "Route of the headless battle (0 is the tutorial route)")->check(CLI::Range(0, 1000));
+  app.add_option("--route", route, "Route of the headless battle (0 is the tutorial route)")->transform(WholeNumber(0, 1000));
   CLI11_PARSE(app, argc, argv);
 
   if (battle) {
@@ -31,7 +62,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "--battle needs --headless\n");
       return 2;
     }
-    engine::log::SetConsole(false);
+    // Standard output is the one result line; what went wrong on the way (a corrupt settings or
+    // notification file) still reaches standard error.
+    engine::log::SetConsoleToStandardError(engine::LogLevel::Warning);
     engine::EngineConfig config;
     config.seed = seed;
     engine::Engine eng(config);

@@ -1,9 +1,11 @@
 #include "platform/core/log.h"
 
+#include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 
 namespace engine {
 
@@ -11,6 +13,7 @@ namespace {
 std::mutex g_mu;
 std::vector<LogCapture*> g_captures;
 std::atomic<bool> g_console{true};
+std::atomic<LogLevel> g_consoleMinimum{LogLevel::Info};
 }  // namespace
 
 namespace log {
@@ -19,7 +22,7 @@ void Write(LogLevel level, std::string_view message) {
     std::lock_guard<std::mutex> lock(g_mu);
     for (auto* c : g_captures) c->Add(level, message);
   }
-  if (!g_console) return;
+  if (!g_console || level < g_consoleMinimum) return;
   switch (level) {
     case LogLevel::Info: spdlog::info("{}", message); break;
     case LogLevel::Warning: spdlog::warn("{}", message); break;
@@ -30,6 +33,12 @@ void Info(std::string_view m) { Write(LogLevel::Info, m); }
 void Warning(std::string_view m) { Write(LogLevel::Warning, m); }
 void Error(std::string_view m) { Write(LogLevel::Error, m); }
 void SetConsole(bool enabled) { g_console = enabled; }
+void SetConsoleToStandardError(LogLevel minimum) {
+  spdlog::set_default_logger(
+      std::make_shared<spdlog::logger>("", std::make_shared<spdlog::sinks::stderr_color_sink_mt>()));
+  g_consoleMinimum = minimum;
+  g_console = true;
+}
 }  // namespace log
 
 LogCapture::LogCapture() {

@@ -17,6 +17,9 @@ void Error(std::string_view message);
 void Write(LogLevel level, std::string_view message);
 // Silences the console (tests, benchmarks); captures still see every line.
 void SetConsole(bool enabled);
+// Sends console lines at `minimum` and above to standard error and drops the others, so that standard
+// output carries only what the program prints itself (the one result line of a headless battle).
+void SetConsoleToStandardError(LogLevel minimum);
 }  // namespace log
 
 struct LogLine {

@@ -3,10 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 
 #include "platform/core/log.h"
@@ -50,6 +54,32 @@ bool WriteAtomically(const std::filesystem::path& path, const std::string& data,
   }
   return true;
 }
+
+// Bounds (exclusive) of the floats that truncate to an int; both are exact in double.
+constexpr double kBelowIntMin = static_cast<double>(std::numeric_limits<int>::min()) - 1.0;
+constexpr double kAboveIntMax = static_cast<double>(std::numeric_limits<int>::max()) + 1.0;
+
+// A value of the file as the store holds it. Only what a setter can write is taken: an integer within
+// int, a finite number within float, or a text. Anything else (9999999999, 1e300, an object, a list,
+// true, null) no setter wrote, so it is refused with the reason in `why`.
+std::optional<std::variant<int, float, std::string>> ReadStored(const nlohmann::json& v, std::string& why) {
+  if (v.is_string()) return v.get<std::string>();
+  if (v.is_number_unsigned()) {
+    if (v.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
+      return static_cast<int>(v.get<std::uint64_t>());
+  } else if (v.is_number_integer()) {
+    const auto i = v.get<std::int64_t>();
+    if (i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max()) return static_cast<int>(i);
+  } else if (v.is_number_float()) {
+    const auto d = v.get<double>();
+    if (std::isfinite(d) && std::fabs(d) <= std::numeric_limits<float>::max()) return static_cast<float>(d);
+  } else {
+    why = "a value of an unknown kind";
+    return std::nullopt;
+  }
+  why = v.dump() + " is out of range";
+  return std::nullopt;
+}
 }  // namespace
 
 Settings::Settings(std::filesystem::path path) : path_(std::move(path)) { Load(); }
@@ -74,6 +104,7 @@ void Settings::SetShared(std::filesystem::path path) { g_shared = std::make_uniq
 
 void Settings::Load() {
   values_.clear();
+  warned_.clear();
   std::ifstream in(path_, std::ios::binary);
   if (!in) return;  // no file yet: an empty store
   std::stringstream ss;
@@ -84,14 +115,11 @@ void Settings::Load() {
     return;
   }
   for (auto& [k, v] : j.items()) {
-    if (v.is_number_integer())
-      values_[k] = static_cast<int>(v.get<int64_t>());
-    else if (v.is_number_float())
-      values_[k] = v.get<float>();
-    else if (v.is_string())
-      values_[k] = v.get<std::string>();
+    std::string why;
+    if (auto value = ReadStored(v, why))
+      values_[k] = std::move(*value);
     else
-      log::Warning("Settings: ignoring key '" + k + "' of an unknown kind in " + path_.string());
+      log::Warning("Settings: ignoring key '" + k + "' in " + path_.string() + ": " + why);
   }
 }
 
@@ -102,47 +130,74 @@ void Settings::Save() const {
   if (!WriteAtomically(path_, j.dump(2), error)) log::Error("Settings: " + error);
 }
 
-int Settings::GetInt(const std::string& key, int def) const {
+const Settings::Value* Settings::Find(const std::string& key) const {
   auto it = values_.find(key);
-  if (it == values_.end()) return def;
-  if (auto* i = std::get_if<int>(&it->second)) return *i;
-  if (auto* f = std::get_if<float>(&it->second)) return static_cast<int>(*f);
+  return it == values_.end() ? nullptr : &it->second;
+}
+
+void Settings::WarnUnreadable(const std::string& key, const Value& stored, const char* wanted) const {
+  if (!warned_.insert(key).second) return;
+  const std::string held = std::holds_alternative<std::string>(stored)
+                               ? std::string("a text")
+                               : std::visit([](auto&& x) { return nlohmann::json(x).dump(); }, stored);
+  log::Warning("Settings: key '" + key + "' holds " + held + ", not " + wanted + "; using the default");
+}
+
+int Settings::GetInt(const std::string& key, int def) const {
+  const Value* v = Find(key);
+  if (!v) return def;
+  if (auto* i = std::get_if<int>(v)) return *i;
+  // Truncates toward zero like a cast, but only where the result is an int (never NaN or beyond).
+  if (auto* f = std::get_if<float>(v); f && *f > kBelowIntMin && *f < kAboveIntMax) return static_cast<int>(*f);
+  WarnUnreadable(key, *v, "a whole number in the range of int");
   return def;
 }
 
 std::string Settings::GetString(const std::string& key, const std::string& def) const {
-  auto it = values_.find(key);
-  if (it == values_.end()) return def;
-  if (auto* s = std::get_if<std::string>(&it->second)) return *s;
+  const Value* v = Find(key);
+  if (!v) return def;
+  if (auto* s = std::get_if<std::string>(v)) return *s;
+  WarnUnreadable(key, *v, "a text");
   return def;
 }
 
 float Settings::GetFloat(const std::string& key, float def) const {
-  auto it = values_.find(key);
-  if (it == values_.end()) return def;
-  if (auto* f = std::get_if<float>(&it->second)) return *f;
-  if (auto* i = std::get_if<int>(&it->second)) return static_cast<float>(*i);
+  const Value* v = Find(key);
+  if (!v) return def;
+  if (auto* f = std::get_if<float>(v)) return *f;
+  if (auto* i = std::get_if<int>(v)) return static_cast<float>(*i);
+  WarnUnreadable(key, *v, "a number");
   return def;
 }
 
 void Settings::SetInt(const std::string& key, int value) {
   values_[key] = value;
+  warned_.erase(key);
   Save();
 }
 void Settings::SetString(const std::string& key, const std::string& value) {
   values_[key] = value;
+  warned_.erase(key);
   Save();
 }
 void Settings::SetFloat(const std::string& key, float value) {
+  // JSON has no NaN or infinity: the file would hold null and lose the key at the next start.
+  if (!std::isfinite(value)) {
+    log::Error("Settings: refusing to store " + std::to_string(value) + " under '" + key + "'; keeping the old value");
+    return;
+  }
   values_[key] = value;
+  warned_.erase(key);
   Save();
 }
 bool Settings::HasKey(const std::string& key) const { return values_.count(key) > 0; }
 void Settings::DeleteKey(const std::string& key) {
+  warned_.erase(key);
   if (values_.erase(key)) Save();
 }
 void Settings::DeleteAll() {
   values_.clear();
+  warned_.clear();
   Save();
 }
 

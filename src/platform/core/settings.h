@@ -2,11 +2,14 @@
 //
 // The file lives under $XDG_DATA_HOME/ironrace (or ~/.local/share/ironrace). Every change is written at
 // once through a temporary file and a rename, so a crash mid-write leaves the old file whole. A corrupt
-// file is reported in the log and read as empty.
+// file is reported in the log and read as empty. A single bad value (a number beyond int or float, an
+// object, a list) is reported and skipped while the other keys load; a getter asked for a kind the key
+// does not hold, or for an int a stored float cannot give, warns once and returns the default.
 #pragma once
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <variant>
 
@@ -35,10 +38,15 @@ class Settings {
   const std::filesystem::path& path() const { return path_; }
 
  private:
+  using Value = std::variant<int, float, std::string>;
   void Load();
   void Save() const;
+  const Value* Find(const std::string& key) const;
+  void WarnUnreadable(const std::string& key, const Value& stored, const char* wanted) const;
   std::filesystem::path path_;
-  std::map<std::string, std::variant<int, float, std::string>> values_;
+  std::map<std::string, Value> values_;
+  // Keys already reported by a getter, so a value read every frame warns once, not every frame.
+  mutable std::set<std::string> warned_;
 };
 
 }  // namespace engine

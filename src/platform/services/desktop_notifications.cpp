@@ -1,6 +1,7 @@
 #include "platform/services/desktop_notifications.h"
 
 #include <fstream>
+#include <stdexcept>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
@@ -10,9 +11,7 @@
 namespace engine {
 
 DesktopNotifications::DesktopNotifications(std::filesystem::path file, Clock clock)
-    : file_(std::move(file)), clock_(std::move(clock)) {
-  Load();
-}
+    : file_(std::move(file)), clock_(std::move(clock)) {}
 
 DesktopNotifications::~DesktopNotifications() { Detach(); }
 
@@ -22,6 +21,7 @@ std::chrono::sys_seconds DesktopNotifications::Now() const {
 }
 
 void DesktopNotifications::Schedule(const LocalNotification& n) {
+  Load();
   const auto delay = n.delay < std::chrono::seconds(0) ? std::chrono::seconds(0) : n.delay;
   pending_.push_back({n.title, n.text, n.colour, n.smallIcon, Now() + delay});
   log::Info("Notification scheduled in " + std::to_string(delay.count()) + " s: " + n.title);
@@ -29,12 +29,14 @@ void DesktopNotifications::Schedule(const LocalNotification& n) {
 }
 
 void DesktopNotifications::CancelAll() {
+  Load();
   if (!pending_.empty()) log::Info("Notifications cancelled: " + std::to_string(pending_.size()));
   pending_.clear();
   Save();
 }
 
 std::vector<DesktopNotifications::Pending> DesktopNotifications::DeliverDue() {
+  Load();
   const auto now = Now();
   std::vector<Pending> due;
   std::erase_if(pending_, [&](const Pending& p) {
@@ -65,7 +67,9 @@ void DesktopNotifications::BeforeUpdate() {
   DeliverDue();
 }
 
-void DesktopNotifications::Load() {
+void DesktopNotifications::Load() const {
+  if (loaded_) return;
+  loaded_ = true;
   if (file_.empty()) return;
   std::ifstream in(file_);
   if (!in) return;
@@ -73,9 +77,13 @@ void DesktopNotifications::Load() {
     const auto j = nlohmann::json::parse(in);
     std::vector<Pending> loaded;
     for (const auto& e : j.at("pending")) {
+      // The schedule is written in whole seconds; casting a float such as 1e300 to them is undefined.
+      const auto& fireAt = e.at("fireAt");
+      if (!fireAt.is_number_integer())
+        throw std::invalid_argument("fireAt " + fireAt.dump() + " is not a whole number of seconds");
       loaded.push_back({e.at("title").get<std::string>(), e.at("text").get<std::string>(),
                         e.value("colour", std::string("#FFFFFF")), e.value("smallIcon", std::string()),
-                        std::chrono::sys_seconds(std::chrono::seconds(e.at("fireAt").get<long long>()))});
+                        std::chrono::sys_seconds(std::chrono::seconds(fireAt.get<long long>()))});
     }
     pending_ = std::move(loaded);
   } catch (const std::exception& ex) {

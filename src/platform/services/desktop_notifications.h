@@ -26,14 +26,18 @@ class DesktopNotifications : public NotificationService, public EngineSystem {
   };
 
   // An empty path keeps the schedule in memory only. A missing or unreadable file starts empty (the
-  // latter is reported in the log).
+  // latter is reported in the log). The file is read at the first use of the schedule, so a service that
+  // is replaced before it is used reads and reports nothing.
   explicit DesktopNotifications(std::filesystem::path file = {}, Clock clock = {});
   ~DesktopNotifications() override;
 
   void Schedule(const LocalNotification& notification) override;
   void CancelAll() override;
 
-  const std::vector<Pending>& pending() const { return pending_; }
+  const std::vector<Pending>& pending() const {
+    Load();
+    return pending_;
+  }
   // Shows every notification that is due, drops it from the schedule and returns it.
   std::vector<Pending> DeliverDue();
 
@@ -44,12 +48,13 @@ class DesktopNotifications : public NotificationService, public EngineSystem {
 
  private:
   std::chrono::sys_seconds Now() const;
-  void Load();
+  void Load() const;  // once; later calls return at once
   void Save() const;
 
   std::filesystem::path file_;
   Clock clock_;
-  std::vector<Pending> pending_;
+  mutable bool loaded_ = false;
+  mutable std::vector<Pending> pending_;
   Engine* engine_ = nullptr;
   std::chrono::steady_clock::time_point lastCheck_{};
 };

@@ -2,7 +2,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cmath>
 #include <fstream>
+#include <limits>
 
 #include "support/engine_fixture.h"
 
@@ -16,6 +19,16 @@ class SettingsTest : public ::testing::Test {
   std::filesystem::path file = dir.path() / "ironrace" / "settings.json";
   LogCapture log;
   void SetUp() override { log::SetConsole(false); }
+  // A file with one doubtful value under "Music" beside good keys of every kind.
+  void WriteWithMusic(const std::string& music) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << R"({"SFX": 0, "Music": )" << music << R"(, "Language": "Arabic", "Volume": 0.5})";
+  }
+  void ExpectTheOtherKeys(const Settings& s) {
+    EXPECT_EQ(s.GetInt("SFX", 1), 0);
+    EXPECT_EQ(s.GetString("Language"), "Arabic");
+    EXPECT_EQ(s.GetFloat("Volume"), 0.5f);
+  }
 };
 
 TEST_F(SettingsTest, ValuesDefaultsAndDeletes) {
@@ -62,6 +75,76 @@ TEST_F(SettingsTest, CorruptFileIsLoggedAndReadAsEmpty) {
     s.SetInt("a", 2);  // and it recovers on the next write
     EXPECT_EQ(Settings(file).GetInt("a"), 2);
   }
+}
+
+// No setter writes these, so each is reported and skipped; every getter gives its default.
+TEST_F(SettingsTest, AValueNoSetterWritesIsSkippedAndTheOtherKeysLoad) {
+  for (const char* junk : {"1e300", "-1e300", "3.5e38", "9999999999", "-9999999999", "2147483648",
+                           "18446744073709551615", R"({"on": 1})", "[1, 2]", "true", "null"}) {
+    SCOPED_TRACE(junk);
+    WriteWithMusic(junk);
+    log.Clear();
+    Settings s(file);
+    EXPECT_FALSE(s.HasKey("Music"));
+    EXPECT_EQ(s.GetInt("Music", 1), 1);
+    EXPECT_EQ(s.GetFloat("Music", 0.25f), 0.25f);
+    EXPECT_EQ(s.GetString("Music", "x"), "x");
+    EXPECT_EQ(log.Count("Settings: ignoring key 'Music'"), 1);
+    ExpectTheOtherKeys(s);
+    s.SetInt("SFX", 0);  // the next write keeps every good key
+    ExpectTheOtherKeys(Settings(file));
+  }
+}
+
+// A stored value read as a kind it cannot give falls back to the default, with one warning per key
+// however often it is read.
+TEST_F(SettingsTest, AGetterThatCannotReadTheValueGivesTheDefaultAndWarnsOnce) {
+  constexpr int kNoInt = -7;
+  constexpr float kNoFloat = -0.5f;
+  const std::string kNoText = "default";
+  struct Case {
+    const char* stored;
+    int asInt;
+    float asFloat;
+    std::string asText;
+  };
+  const Case cases[] = {
+      {R"("loud")", kNoInt, kNoFloat, "loud"},
+      {R"("NaN")", kNoInt, kNoFloat, "NaN"},
+      {R"("1")", kNoInt, kNoFloat, "1"},
+      {"2.9", 2, 2.9f, kNoText},
+      {"-2.9", -2, -2.9f, kNoText},
+      {"3e9", kNoInt, 3e9f, kNoText},
+      {"-3e9", kNoInt, -3e9f, kNoText},
+      {"2147483520.0", 2147483520, 2147483520.0f, kNoText},  // the largest float below 2^31
+      {"2147483647.0", kNoInt, 2147483648.0f, kNoText},      // rounds to 2^31 as a float
+      {"-2147483648.0", INT_MIN, -2147483648.0f, kNoText},
+      {"2147483647", INT_MAX, 2147483648.0f, kNoText},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    WriteWithMusic(c.stored);
+    log.Clear();
+    Settings s(file);
+    for (int read = 0; read < 2; ++read) {
+      EXPECT_EQ(s.GetInt("Music", kNoInt), c.asInt);
+      EXPECT_EQ(s.GetFloat("Music", kNoFloat), c.asFloat);
+      EXPECT_EQ(s.GetString("Music", kNoText), c.asText);
+    }
+    EXPECT_EQ(log.Count("Settings: key 'Music' holds"), 1);
+    ExpectTheOtherKeys(s);
+  }
+}
+
+TEST_F(SettingsTest, ANonFiniteFloatIsRefusedAndTheOldValueKept) {
+  Settings s(file);
+  s.SetFloat("Volume", 0.5f);
+  for (float bad : {std::numeric_limits<float>::quiet_NaN(), INFINITY, -INFINITY}) {
+    s.SetFloat("Volume", bad);
+    EXPECT_EQ(s.GetFloat("Volume"), 0.5f);
+  }
+  EXPECT_EQ(log.Count("Settings: refusing to store"), 3);
+  EXPECT_EQ(Settings(file).GetFloat("Volume"), 0.5f);
 }
 
 TEST_F(SettingsTest, AStaleTemporaryFileNeverReplacesTheStore) {

@@ -59,6 +59,17 @@ TEST_F(DesktopNotificationsTest, AnUnreadableFileStartsEmptyWithAWarning) {
   EXPECT_EQ(DesktopNotifications(File(), Clock()).pending().size(), 1u);
 }
 
+// The schedule only ever holds whole seconds; 1e300 would not fit them (the cast is undefined).
+TEST_F(DesktopNotificationsTest, AFireTimeThatIsNotWholeSecondsMakesTheScheduleUnreadable) {
+  for (const char* fireAt : {"1e300", "-1e300", "1.5", "\"soon\"", "null"}) {
+    SCOPED_TRACE(fireAt);
+    std::ofstream(File()) << R"({"pending": [{"title": "A", "text": "a", "fireAt": )" << fireAt << "}]}";
+    log_.Clear();
+    EXPECT_TRUE(DesktopNotifications(File(), Clock()).pending().empty());
+    EXPECT_TRUE(log_.Contains("is unreadable"));
+  }
+}
+
 TEST_F(DesktopNotificationsTest, AttachedToTheEngineItDeliversFromTheFrame) {
   DesktopNotifications n({}, Clock());
   n.Attach(engine());

@@ -1,0 +1,145 @@
+// The real `ironrace` binary, run in a data directory of its own with standard output and standard
+// error kept apart.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/engine_fixture.h"
+
+extern char** environ;
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+struct Ran {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class CommandLineTest : public ::testing::Test {
+ protected:
+  testsupport::TempDir data;  // the runs' XDG_DATA_HOME, where settings and notifications live
+  testsupport::TempDir streams;
+
+  void WriteStored(const char* name, const std::string& text) {
+    std::filesystem::create_directories(data.path() / "ironrace");
+    std::ofstream(data.path() / "ironrace" / name) << text;
+  }
+
+  Ran Run(std::vector<std::string> args) {
+    args.insert(args.begin(), IRONRACE_BINARY);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // The environment is built before the fork, so the child only redirects and executes.
+    std::vector<std::string> env = {"XDG_DATA_HOME=" + data.path().string()};
+    for (char** e = environ; *e; ++e)
+      if (std::string_view(*e).rfind("XDG_DATA_HOME=", 0) != 0) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const auto outPath = streams.path() / "out", errPath = streams.path() / "err";
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+      execve(argv[0], argv.data(), envp.data());
+      _exit(127);
+    }
+    Ran ran;
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return ran;
+    ran.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    ran.out = ReadFile(outPath);
+    ran.err = ReadFile(errPath);
+    return ran;
+  }
+
+  // A battle whose standard output must be exactly its one JSON result line.
+  Ran Battle(const std::string& route, const std::string& seed) {
+    Ran ran = Run({"--headless", "--battle", "--mode", "training", "--route", route, "--seed", seed});
+    EXPECT_EQ(ran.exitCode, 0) << ran.err;
+    EXPECT_EQ(std::count(ran.out.begin(), ran.out.end(), '\n'), 1) << ran.out;
+    EXPECT_TRUE(nlohmann::json::accept(ran.out)) << ran.out;
+    return ran;
+  }
+};
+
+TEST_F(CommandLineTest, ABadNumberIsRefusedNamingTheFlagAndTheValue) {
+  struct Case {
+    const char* flag;
+    const char* value;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"--seed", "-1", "--seed: -1 is out of range 0 to 18446744073709551615"},
+      {"--seed", "18446744073709551616", "--seed: 18446744073709551616 is out of range 0 to 18446744073709551615"},
+      {"--seed", "", "--seed: an empty value is not a number"},
+      {"--seed", "0x10", "--seed: 0x10 is not a number"},
+      {"--seed", "7 ", "--seed: 7  is not a number"},
+      {"--route", "abc", "--route: abc is not a number"},
+      {"--route", "1001", "--route: 1001 is out of range 0 to 1000"},
+      {"--route", "-1", "--route: -1 is out of range 0 to 1000"},
+      {"--frames", "12frames", "--frames: 12frames is not a number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.flag) + " '" + c.value + "'");
+    const Ran ran = Run({"--headless", "--battle", c.flag, c.value});
+    EXPECT_NE(ran.exitCode, 0);
+    EXPECT_THAT(ran.err, HasSubstr(c.message));
+    EXPECT_EQ(ran.out, "");
+  }
+}
+
+TEST_F(CommandLineTest, ASeedIsReadAsADecimalWholeNumber) {
+  const Ran ten = Battle("3", "10");
+  EXPECT_NE(Battle("3", "8").out, ten.out);  // so that octal 010 would show
+  EXPECT_EQ(Battle("3", "010").out, ten.out);
+  Battle("0", "18446744073709551615");
+}
+
+TEST_F(CommandLineTest, ABattleReportsCorruptFilesOnStandardErrorAndKeepsItsLine) {
+  const Ran clean = Battle("3", "7");
+  EXPECT_EQ(clean.err, "");
+
+  WriteStored("settings.json", R"({"Music": 1e300, "SFX": 9999999999, "Language": "English"})");
+  WriteStored("notifications.json", "{ not json");
+  const Ran corrupt = Battle("3", "7");
+  EXPECT_EQ(corrupt.out, clean.out);  // the corrupt values read as their defaults
+  EXPECT_THAT(corrupt.err, HasSubstr("Settings: ignoring key 'Music'"));
+  EXPECT_THAT(corrupt.err, HasSubstr("Settings: ignoring key 'SFX'"));
+  EXPECT_THAT(corrupt.err, HasSubstr("notifications.json is unreadable"));
+}
+
+TEST_F(CommandLineTest, PlainHeadlessReportsAnUnreadableScheduleOnce) {
+  WriteStored("notifications.json", "{ not json");
+  const Ran ran = Run({"--headless", "--frames", "3"});
+  EXPECT_EQ(ran.exitCode, 0) << ran.err;
+  const std::string all = ran.out + ran.err;
+  int count = 0;
+  for (auto at = all.find("is unreadable"); at != std::string::npos; at = all.find("is unreadable", at + 1)) ++count;
+  EXPECT_EQ(count, 1) << all;
+  EXPECT_THAT(all, Not(HasSubstr("[error]")));
+}
+
+}  // namespace
