@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs; does nothing when they are all present.
+# IRONRACE_CLANG=1 also installs Clang, the second compiler CI keeps green (make clang, .ci/run).
 set -euo pipefail
 
 PACKAGES=(
@@ -9,6 +10,7 @@ PACKAGES=(
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libsdl2-dev
 )
+if [ "${IRONRACE_CLANG:-0}" = 1 ]; then PACKAGES+=(clang); fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -8,7 +8,7 @@
 #include "platform/core/engine.h"
 
 namespace engine {
-class AudioClip;
+struct AudioClip;
 class AudioSource;
 }  // namespace engine
 

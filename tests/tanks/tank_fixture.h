@@ -37,7 +37,9 @@ class TankScene : public testsupport::EngineTest {
   // Adds a route (start facing `yaw`) and prepares it as the battle's route.
   ironrace::Route& AddRoute(std::vector<Vec3> points, Vec3 start = {0, 0, 0}, float yaw = 0) {
     ironrace::RouteOptions o;
-    o.name = "R" + std::to_string(routes->AllRoutes.size());
+    // Appended rather than "R" + to_string(...): GCC 12 at -O3 reports a false -Wrestrict on the latter.
+    o.name = "R";
+    o.name += std::to_string(routes->AllRoutes.size());
     o.start = start;
     o.startYaw = yaw;
     o.points = std::move(points);

@@ -125,7 +125,8 @@ void Settings::Load() {
 
 void Settings::Save() const {
   nlohmann::json j = nlohmann::json::object();
-  for (auto& [k, v] : values_) std::visit([&](auto&& x) { j[k] = x; }, v);
+  // Not a structured binding: Clang 14 cannot capture one in a lambda.
+  for (const auto& entry : values_) std::visit([&](auto&& x) { j[entry.first] = x; }, entry.second);
   std::string error;
   if (!WriteAtomically(path_, j.dump(2), error)) log::Error("Settings: " + error);
 }

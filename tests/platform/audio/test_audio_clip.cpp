@@ -17,6 +17,7 @@ using engine::AudioClip;
 std::vector<char> Wav(int rate, int channels, int frames) {
   const uint32_t data = static_cast<uint32_t>(frames * channels * 2);
   std::vector<char> b;
+  b.reserve(44 + data);  // header + samples; reserving also spares GCC 12 a false -Wstringop-overflow
   auto str = [&](const char* s) { b.insert(b.end(), s, s + 4); };
   auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>(v >> (8 * i))); };
   auto u16 = [&](uint16_t v) { for (int i = 0; i < 2; ++i) b.push_back(static_cast<char>(v >> (8 * i))); };

@@ -166,12 +166,37 @@ TEST_F(AudioSourceTest, RingKeepsTheNewestEventsOldestFirst) {
   EXPECT_EQ(small.last(), nullptr);
 }
 
+// What reached a back end, in order; it lives outside the back end so a test can read it after the
+// engine (and with it the back end) is gone.
+class LoggingBackend : public engine::AudioBackend {
+ public:
+  explicit LoggingBackend(std::vector<std::string>& log) : log_(log) {}
+  ~LoggingBackend() override { log_.push_back("gone"); }
+  std::string_view name() const override { return "logging"; }
+  void Start(engine::VoiceId voice, uint64_t, std::shared_ptr<const AudioClip> clip, const engine::VoiceParams&,
+             bool) override {
+    log_.push_back("start " + std::to_string(voice) + " " + clip->name);
+  }
+  void Update(engine::VoiceId, const engine::VoiceParams&) override {}
+  void SetPaused(engine::VoiceId, bool) override {}
+  void Stop(engine::VoiceId voice) override { log_.push_back("stop " + std::to_string(voice)); }
+
+ private:
+  std::vector<std::string>& log_;
+};
+
 TEST_F(AudioSourceTest, DestroyingTheEngineWithPlayingSourcesIsClean) {
+  std::vector<std::string> log;
+  AudioSystem::Of(engine()).SetBackend(std::make_unique<LoggingBackend>(log));
   AudioSource* s = MakeSource("Music");
   s->clip = Clip("track", 10);
+  std::weak_ptr<const AudioClip> track = s->clip;
   s->Play();
+  s->PlayOneShot(Clip("horn", 5));
   engine_.reset();  // objects and the service go in the engine's own order
-  SUCCEED();
+  // A real back end would go on mixing a voice nobody stops; every one ends before the back end does.
+  EXPECT_THAT(log, testing::ElementsAre("start 1 track", "start 2 horn", "stop 1", "stop 2", "gone"));
+  EXPECT_TRUE(track.expired()) << "nothing keeps a clip alive once its engine is gone";
 }
 
 }  // namespace
