@@ -6,11 +6,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/core/content.h"
-#include "platform/services/content_files.h"
 #include "platform/services/fake_backend.h"
-#include "platform/services/local_backend.h"
 #include "profile/CloudCalls.h"
+#include "stand_in_backend.h"
 #include "support/engine_fixture.h"
 
 namespace ironrace {
@@ -123,9 +121,7 @@ TEST_F(CloudCallsTest, UserDataWritesLogTheirFailure) {
 class CloudCallsStandIn : public testsupport::EngineTest {
  protected:
   CloudCallsStandIn() {
-    auto content = engine::LoadBackendContent(engine::ContentDirectory());
-    EXPECT_TRUE(content) << content.error;
-    backend = std::make_unique<engine::LocalBackend>(engine(), std::move(*content.content));
+    backend = testsupport::ShippedStandIn(engine());
     backend->LoginWithDeviceId("device-1", true, {}, [](const engine::BackendError& e) { ADD_FAILURE() << e.message; });
     Step();
   }
