@@ -10,6 +10,7 @@
 #include "powerups/PowerUp.h"
 #include "profile/GameManager.h"
 #include "support/engine_fixture.h"
+#include "tanks/PlayerTank.h"
 
 namespace {
 
@@ -17,13 +18,19 @@ using engine::Vec2;
 using engine::Vec3;
 using ironrace::PowerUpTypes;
 
+// Records what it saw at the moment of each use: the buff it was given and the player's energy then.
 class ProbePowerUp : public ironrace::PowerUp {
  public:
   using PowerUp::Apply;
-  void Apply() override { ++fired; }
+  void Apply() override {
+    ++fired;
+    buffAtUse.push_back(Buff);
+    if (auto* lm = ironrace::LevelManager::Instance(); lm && lm->PlayerTank) energyAtUse.push_back(lm->PlayerTank->Energy);
+  }
   void Apply(const Vec3& p) override { applied.push_back(p); }
   void MouseDown(const Vec3& p) override { downs.push_back(p); }
   int fired = 0;
+  std::vector<float> buffAtUse, energyAtUse;
   std::vector<Vec3> downs, applied;
 };
 
@@ -151,10 +158,36 @@ TEST_F(TargetingTest, NotBegunWithinFiveSecondsIsDropped) {
   EXPECT_TRUE(probe->applied.empty());
 }
 
-TEST_F(TargetingTest, FiringFromAButtonSetsTheBuffBeforeTheUse) {
-  lm->ApplyPowerUp(PowerUpTypes::AirStrike, 37.5f, 20);
-  EXPECT_EQ(probe->fired, 1);
-  EXPECT_EQ(probe->Buff, 37.5f);
+TEST_F(TargetingTest, FiringFromAButtonSetsTheBuffThenUsesThenPays) {
+  auto* tank = engine().CreateObject("PlayerTank")->AddComponent<ironrace::PlayerTank>();
+  lm->PlayerTank = tank;
+  Step();  // the tank starts
+  struct Case {
+    const char* what;
+    float energy;
+    float buff;
+    int cost;
+    float energyAfter;
+  } cases[] = {
+      {"enough energy", 50, 37.5f, 20, 30},
+      {"exactly the cost", 20, 12, 20, 0},
+      // Energy never goes below zero: a use the tank cannot pay for is not charged.
+      {"too little", 5, 8, 20, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    probe->buffAtUse.clear();
+    probe->energyAtUse.clear();
+    probe->Buff = -1;
+    tank->Energy = c.energy;
+    lm->ApplyPowerUp(PowerUpTypes::AirStrike, c.buff, c.cost);
+    ASSERT_EQ(probe->buffAtUse.size(), 1u);
+    EXPECT_EQ(probe->buffAtUse[0], c.buff) << "the buff is set before the use";
+    ASSERT_EQ(probe->energyAtUse.size(), 1u);
+    EXPECT_EQ(probe->energyAtUse[0], c.energy) << "the use runs before the energy is taken";
+    EXPECT_EQ(tank->Energy, c.energyAfter);
+    EXPECT_EQ(ui->EnergyText, std::to_string(static_cast<int>(c.energyAfter))) << "the HUD hears the new energy";
+  }
   // Kinds without an instance in the scene, and numbers that are no kind, do nothing.
   lm->offenseAttack(PowerUpTypes::Plasma, 10);
   lm->offenseAttack(static_cast<PowerUpTypes>(42), 10);

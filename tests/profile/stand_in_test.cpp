@@ -1,11 +1,9 @@
 // The game's state built from the stand-in backend serving the shipped content, the way sign-in does.
 #include <gtest/gtest.h>
 
-#include "platform/core/content.h"
-#include "platform/services/content_files.h"
-#include "platform/services/local_backend.h"
 #include "profile/GameContent.h"
 #include "profile/GameManager.h"
+#include "stand_in_backend.h"
 #include "support/engine_fixture.h"
 
 namespace ironrace {
@@ -14,9 +12,7 @@ namespace {
 class StandInTest : public testsupport::EngineTest {
  protected:
   StandInTest() {
-    auto content = engine::LoadBackendContent(engine::ContentDirectory());
-    EXPECT_TRUE(content) << content.error;
-    backend = std::make_unique<engine::LocalBackend>(engine(), std::move(*content.content));
+    backend = testsupport::ShippedStandIn(engine());
     gm = GameManager::Create(engine(), backend.get());
     Step();
   }

@@ -1,0 +1,152 @@
+// The banner about the opponent: its three messages, how long each shows, the health fill that follows
+// the opponent, and the "destroyed" message holding off the others.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "battle/LevelManager.h"
+#include "hud/MessageScript.h"
+#include "support/engine_fixture.h"
+#include "tanks/GhostTankScript.h"
+#include "tanks/Tank.h"
+
+namespace {
+
+using engine::SceneObject;
+using ironrace::MessageScript;
+
+class Banner : public testsupport::EngineTest {
+ protected:
+  Banner() {
+    // The battle driver only names the opponent here; its own start is kept from running.
+    lm = engine().CreateObject("LevelManager")->AddComponent<ironrace::LevelManager>();
+    lm->SetEnabled(false);
+    opponent = engine().CreateObject("AITank")->AddComponent<ironrace::Tank>();
+    opponent->Health = 200;  // becomes MaxHealth when the tank starts
+    lm->EnemyTransform = &opponent->object();
+
+    auto* root = engine().CreateObject("Messages");
+    banner = root->AddComponent<MessageScript>();
+    banner->Message = Hidden("Message", root);
+    banner->ZapEffect = Hidden("ZapEffect", root);
+    banner->TankDestoyed = Hidden("TankDestoyed", root);
+    Step();  // the opponent is found at the end of the first frame
+  }
+  SceneObject* Hidden(const char* name, SceneObject* parent) {
+    auto* o = engine().CreateObject(name, parent);
+    o->SetActive(false);
+    return o;
+  }
+  bool Showing() { return banner->Message->activeSelf(); }
+
+  ironrace::LevelManager* lm = nullptr;
+  ironrace::Tank* opponent = nullptr;
+  MessageScript* banner = nullptr;
+};
+
+TEST_F(Banner, EachMessageShowsItsLineForItsTime) {
+  struct Case {
+    const char* what;
+    std::function<void()> show;
+    const char* text;
+    float seconds;
+    SceneObject* picture;  // shown with the message
+  } cases[] = {
+      {"fire", [&] { banner->ShowFireMessage(); }, "Enemy Tank On Fire", 4, nullptr},
+      {"zap", [&] { banner->ShowZapMessage(); }, "Enemy Tank Striked", 2, banner->ZapEffect},
+      {"destroyed", [&] { banner->DestroyedMessage(); }, "Enemy Tank Destroyed", 4, banner->TankDestoyed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.show();
+    EXPECT_TRUE(Showing());
+    EXPECT_EQ(banner->MessageText, c.text);
+    if (c.picture) {
+      EXPECT_TRUE(c.picture->activeSelf());
+    }
+    StepSeconds(c.seconds - 0.05f);
+    EXPECT_TRUE(Showing());
+    StepSeconds(0.1f);
+    EXPECT_FALSE(Showing());
+    EXPECT_FALSE(banner->messageOn);
+    EXPECT_FALSE(banner->healthUpdate);
+    EXPECT_FALSE(banner->isDestroyed);
+    EXPECT_EQ(banner->Fill, 0);
+    if (c.picture) {
+      EXPECT_FALSE(c.picture->activeSelf());
+    }
+  }
+}
+
+TEST_F(Banner, TheFillStartsAtTheOpponentsHealthAndFollowsIt) {
+  struct Case {
+    const char* what;
+    std::function<void()> show;
+    engine::Color color;
+  } cases[] = {
+      {"fire", [&] { banner->ShowFireMessage(); }, banner->FireColor},
+      {"zap", [&] { banner->ShowZapMessage(); }, banner->ZapColor},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    opponent->Health = 150;
+    c.show();
+    EXPECT_FLOAT_EQ(banner->Fill, 0.75f);
+    EXPECT_EQ(banner->fillColor, c.color);
+    opponent->Health = 50;  // the fill eases toward a quarter by the elapsed time per frame
+    StepSeconds(1);
+    EXPECT_LT(banner->Fill, 0.75f - 0.25f);
+    EXPECT_GT(banner->Fill, 0.25f + 0.1f);
+    StepSeconds(3);
+  }
+}
+
+TEST_F(Banner, TheGhostTanksShownHealthFillsTheBannerOnline) {
+  auto* ghost = engine().CreateObject("GhostTank")->AddComponent<ironrace::GhostTankScript>();
+  ghost->shownHealth = 0.4f;
+  lm->EnemyTransform = &ghost->object();
+  auto* online = engine().CreateObject("OnlineMessages")->AddComponent<MessageScript>();
+  Step();
+  online->ShowFireMessage();
+  EXPECT_FLOAT_EQ(online->Fill, 0.4f);
+  EXPECT_EQ(online->MessageText, "Enemy Tank On Fire");
+}
+
+TEST_F(Banner, WhileTheDestroyedMessageShowsTheOthersWait) {
+  banner->ShowFireMessage();
+  StepSeconds(1);
+  banner->DestroyedMessage();
+  EXPECT_EQ(banner->MessageText, "Enemy Tank Destroyed");
+  StepSeconds(1);
+  banner->ShowFireMessage();
+  banner->ShowZapMessage();
+  EXPECT_EQ(banner->MessageText, "Enemy Tank Destroyed");
+  EXPECT_FALSE(banner->ZapEffect->activeSelf());
+  StepSeconds(2.9f);  // 4 s after the destroyed message, counted from its own start
+  EXPECT_TRUE(Showing());
+  StepSeconds(0.2f);
+  EXPECT_FALSE(Showing());
+  banner->ShowZapMessage();
+  EXPECT_EQ(banner->MessageText, "Enemy Tank Striked");
+  EXPECT_TRUE(Showing());
+}
+
+TEST_F(Banner, ALaterMessageReplacesTheTimeOfTheEarlierOne) {
+  banner->ShowFireMessage();
+  StepSeconds(1);
+  banner->ShowZapMessage();  // 2 s from now, not the fire message's remaining 3 s
+  StepSeconds(2.1f);
+  EXPECT_FALSE(Showing());
+}
+
+TEST_F(Banner, WithoutAnOpponentTheFillIsEmpty) {
+  lm->EnemyTransform = nullptr;
+  auto* alone = engine().CreateObject("AloneMessages")->AddComponent<MessageScript>();
+  Step();
+  alone->ShowFireMessage();
+  Step();
+  EXPECT_EQ(alone->Fill, 0);
+  EXPECT_EQ(alone->MessageText, "Enemy Tank On Fire");
+}
+
+}  // namespace
