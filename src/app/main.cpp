@@ -89,6 +89,7 @@ int main(int argc, char** argv) {
   std::string error;
   if (!ironrace::RegisterGameScenes(eng, error)) {
     engine::log::Error("Cannot start: " + error);
+    std::fprintf(stderr, "ironrace: %s\n", error.c_str());  // the console log may be off
     return 1;
   }
   eng.LoadScene(0);

@@ -111,7 +111,13 @@ void Settings::Load() {
   ss << in.rdbuf();
   nlohmann::json j = nlohmann::json::parse(ss.str(), nullptr, /*allow_exceptions=*/false);
   if (j.is_discarded() || !j.is_object()) {
-    log::Error("Settings: " + path_.string() + " is corrupt; starting with empty settings");
+    // The next Save replaces the file, so keep the broken one where a person can still recover it.
+    std::filesystem::path kept = path_;
+    kept += ".corrupt";
+    std::error_code ec;
+    std::filesystem::copy_file(path_, kept, std::filesystem::copy_options::overwrite_existing, ec);
+    log::Error("Settings: " + path_.string() + " is corrupt; starting with empty settings" +
+               (ec ? " (could not keep a copy: " + ec.message() + ")" : "; the old file is kept as " + kept.string()));
     return;
   }
   for (auto& [k, v] : j.items()) {

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <limits>
 
 #include "support/engine_fixture.h"
@@ -63,7 +64,7 @@ TEST_F(SettingsTest, SurviveARestartOfTheProcess) {
   EXPECT_EQ(again.GetString("login"), "device");
 }
 
-TEST_F(SettingsTest, CorruptFileIsLoggedAndReadAsEmpty) {
+TEST_F(SettingsTest, CorruptFileIsLoggedKeptAsACopyAndReadAsEmpty) {
   for (const char* junk : {"{\"a\": 1", "[1,2,3]", "\xff\xfe garbage", ""}) {
     SCOPED_TRACE(junk);
     std::filesystem::create_directories(file.parent_path());
@@ -74,6 +75,10 @@ TEST_F(SettingsTest, CorruptFileIsLoggedAndReadAsEmpty) {
     EXPECT_TRUE(log.Contains("corrupt"));
     s.SetInt("a", 2);  // and it recovers on the next write
     EXPECT_EQ(Settings(file).GetInt("a"), 2);
+    // The write replaced the broken file; its bytes survive beside it for a person to recover.
+    std::ifstream kept(file.string() + ".corrupt", std::ios::binary);
+    ASSERT_TRUE(kept) << "no copy of the corrupt file";
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), junk);
   }
 }
 
