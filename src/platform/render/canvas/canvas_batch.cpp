@@ -187,7 +187,7 @@ void CanvasBuilder::Build(Engine& engine, const std::vector<Graphic*>& graphics,
   out.viewportHeight = std::max(1, viewportH);
   const Vec2 pixelScale(static_cast<float>(out.viewportWidth) / static_cast<float>(std::max(1, engine.screenWidth())),
                         static_cast<float>(out.viewportHeight) / static_cast<float>(std::max(1, engine.screenHeight())));
-  Target t{engine, out, pixelScale};
+  Target t{engine, out, pixelScale, Mat4(1), Color::White()};
   for (Graphic* g : graphics) {
     if (!g || g->IsDestroyed()) continue;
     t.color = g->drawColor();
