@@ -91,6 +91,10 @@ std::vector<Polygon> FillPolygons(FillMethod method, int origin, bool clockwise,
   return out;
 }
 
+bool HasBorder(const SpriteAtlas::Entry& e) {
+  return !e.placeholder && (e.border.x > 0 || e.border.y > 0 || e.border.z > 0 || e.border.w > 0);
+}
+
 // The part of `r` a sprite of `size` covers at its own aspect, placed by the rectangle's pivot.
 UiRect PreserveAspect(UiRect r, Vec2 size, Vec2 pivot) {
   if (!(size.x > 0 && size.y > 0 && r.width > 0 && r.height > 0)) return r;
@@ -174,6 +178,25 @@ struct CanvasBuilder::Target {
     for (uint32_t i = 1; i + 1 < unit.size(); ++i) Triangle(base, base + i, base + i + 1);
   }
   void Quad(const UiRect& r, const AtlasRegion& uv) { Polygon(kUnitSquare, r, uv); }
+  // Nine quads: the corners keep the sprite's border sizes, edges and middle stretch. A rectangle too
+  // small for the borders shrinks them in proportion.
+  void Sliced(const UiRect& r, const SpriteAtlas::Entry& e) {
+    const Vec4 b = e.border;
+    float l = b.x, bo = b.y, rr = b.z, tp = b.w;
+    if (l + rr > r.width) { const float f = r.width / (l + rr); l *= f; rr *= f; }
+    if (bo + tp > r.height) { const float f = r.height / (bo + tp); bo *= f; tp *= f; }
+    const float xs[4] = {r.xMin(), r.xMin() + l, r.xMax() - rr, r.xMax()};
+    const float ys[4] = {r.yMin(), r.yMin() + bo, r.yMax() - tp, r.yMax()};
+    const AtlasRegion& uv = e.region;
+    const float us[4] = {uv.u0, uv.u0 + (uv.u1 - uv.u0) * b.x / e.size.x, uv.u1 - (uv.u1 - uv.u0) * b.z / e.size.x, uv.u1};
+    const float vs[4] = {uv.v1, uv.v1 + (uv.v0 - uv.v1) * b.y / e.size.y, uv.v0 - (uv.v0 - uv.v1) * b.w / e.size.y, uv.v0};
+    for (int j = 0; j < 3; ++j)
+      for (int i = 0; i < 3; ++i) {
+        const UiRect cell{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
+        if (!(cell.width > 0 && cell.height > 0)) continue;
+        Quad(cell, {uv.page, us[i], vs[j + 1], us[i + 1], vs[j]});
+      }
+  }
 };
 
 void CanvasBuilder::Build(Engine& engine, int viewportW, int viewportH, CanvasMesh& out) {
@@ -236,6 +259,22 @@ void CanvasBuilder::AddImage(Image& img, Target& t) {
       return;
     }
     case ImageType::Filled: {
+      const bool linear = img.fillMethod == FillMethod::Horizontal || img.fillMethod == FillMethod::Vertical;
+      if (pictured && linear && HasBorder(sprites_.Get(*sprite, unitPx))) {
+        // A sliced bar keeps its rounded ends at any fill: the filled part is drawn as a sliced image.
+        const float f = img.fill();
+        if (f <= 0) return;
+        UiRect part = r;
+        if (img.fillMethod == FillMethod::Horizontal) {
+          part.width = r.width * f;
+          if (img.fillOrigin == 1) part.x = r.xMax() - part.width;
+        } else {
+          part.height = r.height * f;
+          if (img.fillOrigin == 1) part.y = r.yMax() - part.height;
+        }
+        t.Sliced(part, sprites_.Get(*sprite, unitPx));
+        return;
+      }
       const UiRect drawn = simpleRect();
       if (pictured) e = &sprites_.Get(*sprite, fitScale(drawn));
       for (const auto& p : FillPolygons(img.fillMethod, img.fillOrigin, img.fillClockwise, img.fill()))
@@ -244,26 +283,8 @@ void CanvasBuilder::AddImage(Image& img, Target& t) {
     }
     case ImageType::Sliced: {
       if (pictured) e = &sprites_.Get(*sprite, unitPx);
-      const Vec4 b = e->border;
-      if (!pictured || (b.x <= 0 && b.y <= 0 && b.z <= 0 && b.w <= 0)) {
-        t.Quad(r, e->region);
-        return;
-      }
-      // Borders keep their size; a rectangle too small for them shrinks them in proportion.
-      float l = b.x, bo = b.y, rr = b.z, tp = b.w;
-      if (l + rr > r.width) { const float f = r.width / (l + rr); l *= f; rr *= f; }
-      if (bo + tp > r.height) { const float f = r.height / (bo + tp); bo *= f; tp *= f; }
-      const float xs[4] = {r.xMin(), r.xMin() + l, r.xMax() - rr, r.xMax()};
-      const float ys[4] = {r.yMin(), r.yMin() + bo, r.yMax() - tp, r.yMax()};
-      const AtlasRegion& uv = e->region;
-      const float us[4] = {uv.u0, uv.u0 + (uv.u1 - uv.u0) * b.x / e->size.x, uv.u1 - (uv.u1 - uv.u0) * b.z / e->size.x, uv.u1};
-      const float vs[4] = {uv.v1, uv.v1 + (uv.v0 - uv.v1) * b.y / e->size.y, uv.v0 - (uv.v0 - uv.v1) * b.w / e->size.y, uv.v0};
-      for (int j = 0; j < 3; ++j)
-        for (int i = 0; i < 3; ++i) {
-          const UiRect cell{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
-          if (!(cell.width > 0 && cell.height > 0)) continue;
-          t.Quad(cell, {uv.page, us[i], vs[j + 1], us[i + 1], vs[j]});
-        }
+      if (pictured && HasBorder(*e)) t.Sliced(r, *e);
+      else t.Quad(r, e->region);
       return;
     }
     case ImageType::Tiled: {

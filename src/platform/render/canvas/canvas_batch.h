@@ -4,7 +4,8 @@
 // Every enabled Graphic of every active canvas is drawn in UiSystem::DrawList() order (later siblings
 // and children on top), in colour x tint (Graphic::drawColor, which carries a button's state). Images
 // draw their sprite simple, sliced, tiled or filled; a Filled image shows fill() of itself by its fill
-// method and origin. A Text draws the glyphs its own layout placed, each in its glyph colour x the
+// method and origin, and a horizontal or vertical fill of a sprite with slice borders draws the filled
+// part sliced, so a bar keeps its rounded ends at every fill. A Text draws the glyphs its own layout placed, each in its glyph colour x the
 // widget's colour. Rotation and scale of the widgets' objects apply to everything.
 //
 // Positions are viewport pixels, origin at the lower left; an engine screen of another size than the

@@ -309,6 +309,16 @@ TEST_F(SpriteTest, SlicedImagesKeepTheirBordersAndTiledImagesRepeat) {
   EXPECT_NEAR(tiles[2].second.x - tiles[2].first.x, 22, 1e-3f);
   EXPECT_NEAR(tiles[3].second.y - tiles[3].first.y, 36, 1e-3f);
   EXPECT_TRUE(log_.Contains("'Bad'")) << "bad borders are reported";
+
+  // A filled bar of a sliced sprite draws its filled part sliced: both ends keep their corners.
+  tiled->type = ImageType::Filled;
+  tiled->fillAmount = 0.5f;
+  Build();
+  const auto bar = quads(tiled);
+  ASSERT_EQ(bar.size(), 9u);
+  EXPECT_NEAR(bar[0].second.x - bar[0].first.x, 16, 1e-3f);
+  EXPECT_NEAR(bar[8].second.x - bar[0].first.x, 75, 1e-3f) << "half of 150";
+  EXPECT_NEAR(bar[8].second.x - bar[8].first.x, 16, 1e-3f) << "the far end is a corner too";
 }
 
 TEST_F(SpriteTest, ViewportOfAnotherSizeStretchesTheScreenOntoIt) {

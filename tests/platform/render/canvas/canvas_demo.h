@@ -106,7 +106,7 @@ inline DemoHud BuildDemoHud(Engine& e) {
   (void)lane;
 
   // Race bar, top centre: the track, both tanks' markers with their health underneath, a zap marker.
-  Image* track = Picture(e, "RaceTrack", c, kTop, kTop, {0, -26}, {960, 60}, Color::White(), ImageType::Sliced);
+  Image* track = Picture(e, "RaceTrack", c, kTop, kTop, {0, -26}, {880, 60}, Color::White(), ImageType::Sliced);
   struct Marker {
     const char* sprite;
     float progress, health;
@@ -114,7 +114,7 @@ inline DemoHud BuildDemoHud(Engine& e) {
   };
   const Marker markers[] = {{"TankPlayer", 0.34f, 0.8f, {0.35f, 0.85f, 0.35f, 1}}, {"TankEnemy", 0.56f, 0.35f, {1, 0.35f, 0.25f, 1}}};
   for (const Marker& m : markers) {
-    const float x = 960 * m.progress - 480;
+    const float x = 880 * m.progress - 440;
     Image* icon = Picture(e, m.sprite, &track->object(), kCentre, kCentre, {x, 0}, {76, 76});
     Picture(e, "BarFrame", &icon->object(), kBottom, kTop, {0, 4}, {86, 24}, Color::White(), ImageType::Sliced);
     Image* f = Picture(e, "BarFill", &icon->object(), kBottom, kTop, {-36, 0}, {72, 14}, m.fill, ImageType::Filled);
@@ -122,7 +122,7 @@ inline DemoHud BuildDemoHud(Engine& e) {
     f->fillAmount = m.health;
     hud.fills.push_back(f);
   }
-  Picture(e, "Zap", &track->object(), kCentre, kCentre, {960 * 0.56f - 480 + 34, 30}, {40, 40});
+  Picture(e, "Zap", &track->object(), kCentre, kCentre, {880 * 0.56f - 440 + 34, 30}, {40, 40});
 
   // Tank panel, top left: health and energy.
   Image* panel = Picture(e, "PanelDark", c, kTopLeft, kTopLeft, {24, -24}, {470, 160}, Color::White(), ImageType::Sliced);
