@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "canvas_fixture.h"
+#include <nlohmann/json.hpp>
+
 #include "platform/render/render_world.h"
 
 namespace canvastest {
@@ -362,6 +364,64 @@ TEST_F(SpriteTest, AWholeHudIsOneDrawCommand) {
   Build();
   EXPECT_EQ(mesh_.commands.size(), 1u);
   EXPECT_EQ(mesh_.spans.size(), 40u);
+}
+
+TEST_F(SpriteTest, AbsurdSizesNeverCrashAndStayBounded) {
+  WriteSvg("Dot", SolidSvg(1, 1, "#ffffff"));
+  Image* tiled = ImageWidget("Tiled", {0, 0}, {1e6f, 1e6f});
+  tiled->sprite = {"Sprites/Dot"};
+  tiled->type = ImageType::Tiled;
+  Image* huge = ImageWidget("Huge", {0, 0}, {1e7f, 1e7f});
+  huge->sprite = {"Sprites/Dot"};
+  Image* nan = ImageWidget("NaN", {0, 0}, {std::nanf(""), 100});
+  nan->type = ImageType::Sliced;
+  auto* text = Widget("Giant", {0, 0}, {1e5f, 1e5f})->AddComponent<Text>();
+  text->text = "W";
+  text->fontSize = 100000;
+  text->verticalOverflow = VerticalWrapMode::Overflow;
+  Build();
+  EXPECT_LE(mesh_.vertices.size(), 4u * 4096 + 64) << "tiles are bounded";
+  const auto vs = VerticesOf(text);
+  ASSERT_EQ(vs.size(), 4u) << "giant text is drawn scaled up from the largest raster";
+  EXPECT_GT(Bounds(vs).second.y - Bounds(vs).first.y, 10000);
+  EXPECT_EQ(mesh_.SpanOf(nan), nullptr);
+}
+
+// The shipped sprites: every SVG draws as a picture, and every sliced name is a sprite.
+class ShippedSprites : public testsupport::EngineTest {};
+
+TEST_F(ShippedSprites, EverySpriteRasterisesAndEverySliceNamesOne) {
+  namespace fs = std::filesystem;
+  const fs::path dir = ContentDirectory() / "sprites";
+  SpriteAtlas atlas;
+  int count = 0;
+  for (const auto& f : fs::directory_iterator(dir)) {
+    if (f.path().extension() != ".svg") continue;
+    ++count;
+    const std::string name = f.path().stem().string();
+    auto sprite = RenderWorld::Of(engine()).LoadSprite("Sprites/" + name);
+    ASSERT_FALSE(sprite->isPlaceholder) << name;
+    const SpriteAtlas::Entry& e = atlas.Get(*sprite, 1);
+    ASSERT_FALSE(e.placeholder) << name;
+    // Some opaque ink inside its region.
+    const AtlasPage& page = atlas.pages()[static_cast<std::size_t>(e.region.page)];
+    int opaque = 0;
+    for (int y = static_cast<int>(e.region.v0 * page.size()); y < static_cast<int>(e.region.v1 * page.size()); ++y)
+      for (int x = static_cast<int>(e.region.u0 * page.size()); x < static_cast<int>(e.region.u1 * page.size()); ++x)
+        opaque += page.pixels()[(static_cast<std::size_t>(y) * page.size() + x) * 4 + 3] > 200;
+    EXPECT_GT(opaque, 100) << name;
+  }
+  EXPECT_GE(count, 40);
+  std::string text, error;
+  ASSERT_TRUE(ReadTextFile(dir / "slices.json", text, error)) << error;
+  const nlohmann::json slices = nlohmann::json::parse(text);
+  for (const auto& [name, borders] : slices.items()) {
+    EXPECT_TRUE(fs::exists(dir / (name + ".svg"))) << name;
+    auto sprite = RenderWorld::Of(engine()).LoadSprite("Sprites/" + name);
+    EXPECT_LT(borders[0].get<float>() + borders[2].get<float>(), static_cast<float>(sprite->width)) << name;
+    EXPECT_LT(borders[1].get<float>() + borders[3].get<float>(), static_cast<float>(sprite->height)) << name;
+  }
+  EXPECT_TRUE(log_.lines().empty());
 }
 
 }  // namespace
