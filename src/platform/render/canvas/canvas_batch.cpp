@@ -8,6 +8,7 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
+#include "platform/ui/text_field.h"
 #include "platform/ui/ui_system.h"
 
 namespace engine::canvas {
@@ -17,6 +18,7 @@ namespace {
 constexpr int kMaxTiles = 4096;          // a tiled image of a tiny sprite over a huge rectangle stays cheap
 constexpr float kItalicSlant = 0.21f;    // about 12 degrees, drawn as a shear of the upright glyph
 constexpr float kPi = 3.14159265358979323846f;
+constexpr double kCaretBlink = 0.5;      // seconds on, then as long off
 
 using Polygon = std::vector<Vec2>;
 
@@ -211,6 +213,13 @@ void CanvasBuilder::Build(Engine& engine, const std::vector<Graphic*>& graphics,
   const Vec2 pixelScale(static_cast<float>(out.viewportWidth) / static_cast<float>(std::max(1, engine.screenWidth())),
                         static_cast<float>(out.viewportHeight) / static_cast<float>(std::max(1, engine.screenHeight())));
   Target t{engine, out, pixelScale, Mat4(1), Color::White()};
+  // The text being typed into shows a blinking caret after its last character.
+  const Text* typing = nullptr;
+  if (UiSystem* ui = engine.ServiceIfAny<UiSystem>())
+    if (SceneObject* sel = ui->selected())
+      if (auto* field = sel->GetComponent<TextField>(); field && field->isFocused() &&
+                                                        std::fmod(engine.time().unscaledTime, 2 * kCaretBlink) < kCaretBlink)
+        typing = field->textComponent.get();
   for (Graphic* g : graphics) {
     if (!g || g->IsDestroyed()) continue;
     t.color = g->drawColor();
@@ -218,7 +227,10 @@ void CanvasBuilder::Build(Engine& engine, const std::vector<Graphic*>& graphics,
     t.m = g->object().localToWorld();
     CanvasSpan span{g, static_cast<uint32_t>(out.vertices.size()), 0, static_cast<uint32_t>(out.indices.size()), 0};
     if (auto* img = dynamic_cast<Image*>(g)) AddImage(*img, t);
-    else if (auto* text = dynamic_cast<Text*>(g)) AddText(*text, t);
+    else if (auto* text = dynamic_cast<Text*>(g)) {
+      AddText(*text, t);
+      if (text == typing) AddCaret(*text, t);
+    }
     else t.Quad(g->rectTransform().rect(), sprites_.White().region);
     span.vertexCount = static_cast<uint32_t>(out.vertices.size()) - span.firstVertex;
     span.indexCount = static_cast<uint32_t>(out.indices.size()) - span.firstIndex;
@@ -304,6 +316,27 @@ void CanvasBuilder::AddImage(Image& img, Target& t) {
       return;
     }
   }
+}
+
+void CanvasBuilder::AddCaret(Text& text, Target& t) {
+  const TextLayout& layout = text.layout();
+  const UiRect r = text.rectTransform().rect();
+  const float size = static_cast<float>(std::max(1, layout.fontSize));
+  float x, top, height;
+  if (!layout.glyphs.empty() && !layout.lines.empty()) {
+    const TextGlyph& last = layout.glyphs.back();
+    x = last.position.x + last.advance;
+    top = layout.lines.back().top;
+    height = layout.lines.back().height;
+  } else {
+    // An empty field: where its first character will go.
+    const int h = static_cast<int>(text.alignment) % 3, v = static_cast<int>(text.alignment) / 3;
+    height = layout.font ? layout.font->LineHeight(size) : size;
+    x = h == 0 ? r.xMin() : h == 1 ? r.center().x : r.xMax();
+    top = v == 0 ? r.yMax() : v == 1 ? r.center().y + height * 0.5f : r.yMin() + height;
+  }
+  const float w = std::max(1.0f, size * 0.08f);
+  t.Quad({x + w * 0.5f, top - height * 0.9f, w, height * 0.8f}, sprites_.White().region);
 }
 
 void CanvasBuilder::AddText(Text& text, Target& t) {

@@ -6,7 +6,8 @@
 // draw their sprite simple, sliced, tiled or filled; a Filled image shows fill() of itself by its fill
 // method and origin, and a horizontal or vertical fill of a sprite with slice borders draws the filled
 // part sliced, so a bar keeps its rounded ends at every fill. A Text draws the glyphs its own layout placed, each in its glyph colour x the
-// widget's colour. Rotation and scale of the widgets' objects apply to everything.
+// widget's colour; the text of a TextField being typed into blinks a caret after its last character
+// (half a second on, half off, in real time). Rotation and scale of the widgets' objects apply to everything.
 //
 // Positions are viewport pixels, origin at the lower left; an engine screen of another size than the
 // viewport is stretched onto it. Consecutive triangles share a draw command while they use the same
@@ -78,6 +79,7 @@ class CanvasBuilder {
   struct Target;
   void AddImage(Image& img, Target& t);
   void AddText(Text& text, Target& t);
+  void AddCaret(Text& text, Target& t);
 
   SpriteAtlas& sprites_;
   GlyphAtlas& glyphs_;

@@ -234,6 +234,41 @@ TEST_F(TextTest, ArabicLettersAndTheirPresentationFormsAreDrawn) {
   }
 }
 
+TEST_F(TextTest, TheFieldBeingTypedIntoBlinksACaretAfterItsText) {
+  Image* box = ImageWidget("NameField", {0, 0}, {600, 80});
+  auto* field = box->object().AddComponent<TextField>();
+  auto* text = Widget("Text", {0, 0}, {580, 70}, &box->object())->AddComponent<Text>();
+  text->fontSize = 40;
+  text->alignment = TextAnchor::MiddleLeft;
+  text->raycastTarget = false;
+  field->textComponent = text;
+  field->SetText("Ace");
+  Build();
+  EXPECT_EQ(VerticesOf(text).size(), 12u) << "no caret before the field has the keyboard";
+
+  Pointer(true, {0, 0});
+  Pointer(false, {0, 0});
+  ASSERT_TRUE(field->isFocused());
+  bool on = false, off = false;
+  for (int frame = 0; frame < 70; ++frame) {  // over a second of real time
+    Build();
+    const auto vs = VerticesOf(text);
+    if (vs.size() == 16u) {
+      on = true;
+      const auto [lo, hi] = Bounds({vs.begin() + 12, vs.end()});
+      const TextGlyph& e = text->layout().glyphs.back();
+      EXPECT_NEAR(lo.x, text->object().TransformPoint(Vec3(e.position.x + e.advance, 0, 0)).x, 4) << "after the e";
+      EXPECT_GT(hi.y - lo.y, 30);
+      EXPECT_EQ(vs[12].glyph, 0);
+    } else {
+      off = off || vs.size() == 12u;
+    }
+    Step();
+  }
+  EXPECT_TRUE(on);
+  EXPECT_TRUE(off) << "the caret blinks";
+}
+
 using SpriteTest = CanvasTest;
 
 TEST_F(SpriteTest, SvgSpritesAreRasterisedAtTheirDrawnSize) {
