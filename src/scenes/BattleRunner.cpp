@@ -74,7 +74,8 @@ bool BattleRunner::Start(std::string& error) {
   if (options_.maxSeconds <= 0) options_.maxSeconds = content_->maxBattleSeconds;
 
   engine_.random().Seed(options_.seed);
-  if (!engine_.input().scripted()) engine_.SetInputSource(std::make_unique<engine::ScriptedInput>());
+  if (options_.scriptedInput && !engine_.input().scripted())
+    engine_.SetInputSource(std::make_unique<engine::ScriptedInput>());
 
   GameManager* game = GameManager::Instance ? GameManager::Instance : GameManager::Create(engine_);
   game->GameData = profile.content->GameData;
@@ -92,9 +93,11 @@ bool BattleRunner::Start(std::string& error) {
     error = "the battle scene did not build";
     return false;
   }
-  auto* pilotObj = engine_.CreateObject("Pilot");
-  pilot_ = pilotObj->AddComponent<BattlePilot>();
-  pilot_->tuning = content_->pilot;
+  if (options_.pilot) {
+    auto* pilotObj = engine_.CreateObject("Pilot");
+    pilot_ = pilotObj->AddComponent<BattlePilot>();
+    pilot_->tuning = content_->pilot;
+  }
   return true;
 }
 
@@ -106,9 +109,10 @@ bool BattleRunner::Over() const {
   return now >= options_.maxSeconds;
 }
 
-bool BattleRunner::Step() {
+bool BattleRunner::Step(float realSeconds) {
   if (!content_ || Over()) return false;
-  engine_.Frame();
+  if (realSeconds > 0) engine_.Frame(realSeconds);
+  else engine_.Frame();
   ++frames_;
   if (auto* lm = LevelManager::Instance()) {
     const double now = engine_.time().time;

@@ -103,6 +103,8 @@ int GlWindow::Watch(void* self, SDL_Event* ev) {
         case SDL_WINDOWEVENT_FOCUS_LOST: w->events_.focusLost = true; break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: w->events_.focusGained = true; break;
         case SDL_WINDOWEVENT_SIZE_CHANGED: w->events_.resized = true; break;
+        case SDL_WINDOWEVENT_MINIMIZED: w->events_.minimized = true; break;
+        case SDL_WINDOWEVENT_RESTORED: w->events_.restored = true; break;
         default: break;
       }
       break;
@@ -121,6 +123,12 @@ WindowEvents GlWindow::TakeEvents() {
   WindowEvents out = events_;
   events_ = {};
   return out;
+}
+
+void GlWindow::PumpEvents() {
+  SDL_Event ev;
+  while (SDL_PollEvent(&ev)) {
+  }
 }
 
 void GlWindow::MakeCurrent() { SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_)); }

@@ -37,6 +37,8 @@ struct WindowEvents {
   bool focusLost = false;
   bool focusGained = false;
   bool resized = false;
+  bool minimized = false;         // hidden from view: the game is paused
+  bool restored = false;          // shown again after being minimized
   bool toggleFullscreen = false;  // the fullscreen key (F11, or Alt+Return) was pressed
 };
 
@@ -68,6 +70,8 @@ class GlWindow {
 
   // Window events gathered while SDL's event queue was read (SdlInput::Poll reads it each frame).
   WindowEvents TakeEvents();
+  // Reads and drops SDL's queued events, for a window whose input comes from elsewhere (a script).
+  void PumpEvents();
 
   SDL_Window* sdl() const { return window_; }
 

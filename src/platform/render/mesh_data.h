@@ -15,6 +15,7 @@ struct MeshData {
   std::vector<Vec3> positions;
   std::vector<Vec3> normals;   // one per position
   std::vector<Color> colors;   // one per position, or empty: white (the material's colour multiplies)
+  std::vector<Vec2> uvs;       // one per position, or empty; the road's shader reads across (x) and along (y)
   std::vector<uint32_t> indices;  // three per triangle
   uint64_t version = 0;        // set by RenderWorld::SetMesh; a drawer re-uploads when it changes
 

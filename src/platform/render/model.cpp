@@ -3,6 +3,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <nlohmann/json.hpp>
 
 #include "platform/core/content.h"
@@ -76,6 +77,16 @@ ModelPart ReadPart(const json& j) {
   if (auto it = j.find("rotation"); it != j.end()) p.rotation = ReadVec3(*it, "rotation");
   if (auto it = j.find("size"); it != j.end()) p.size = ReadVec3(*it, "size");
   if (auto it = j.find("color"); it != j.end()) ReadColor(*it, p);
+  if (auto it = j.find("surface"); it != j.end()) {
+    if (!it->is_string()) throw std::runtime_error("surface must be a shader name, not " + it->dump());
+    p.surface = it->get<std::string>();
+  }
+  if (auto it = j.find("glow"); it != j.end()) {
+    if (!it->is_number()) throw std::runtime_error("glow must be a number, not " + it->dump());
+    p.glow = it->get<float>();
+  }
+  for (float v : {p.size.x, p.size.y, p.size.z})
+    if (!(v > 0 && v < 1e4f)) throw std::runtime_error("size must be above 0 and below 10000 on every axis");
   if (p.name.empty()) p.name = shape;
   return p;
 }
@@ -110,6 +121,11 @@ Color ModelPart::ColorFor(const Color& team) const {
   return color;
 }
 
+Vec3 Model::Anchor(std::string_view name, const Vec3& fallback) const {
+  auto it = anchors.find(name);
+  return it == anchors.end() ? fallback : it->second;
+}
+
 const std::vector<ModelPart>& Model::Group(std::string_view group) const {
   static const std::vector<ModelPart> kNone;
   auto it = groups.find(group);
@@ -125,6 +141,10 @@ std::shared_ptr<const Model> ReadModelFile(const std::filesystem::path& file, st
     const json j = json::parse(text);
     if (!j.is_object() || !j.contains("groups") || !j["groups"].is_object())
       throw std::runtime_error("a model needs an object \"groups\"");
+    if (auto a = j.find("anchors"); a != j.end()) {
+      if (!a->is_object()) throw std::runtime_error("\"anchors\" must be an object of points");
+      for (const auto& [name, point] : a->items()) model->anchors[name] = ReadVec3(point, ("anchor " + name).c_str());
+    }
     for (const auto& [group, parts] : j["groups"].items()) {
       if (!parts.is_array()) throw std::runtime_error("group \"" + group + "\" must be a list of parts");
       auto& out = model->groups[group];
@@ -174,19 +194,43 @@ void ClearModelCache() {
   cache.models.clear();
 }
 
+MeshRenderer* AddModelPart(SceneObject& parent, const ModelPart& part, const Color& team) {
+  SceneObject* o = parent.engine().CreateObject(part.name, &parent);
+  o->layer = parent.layer;
+  o->SetLocalPosition(part.position);
+  if (part.rotation != Vec3(0)) o->SetLocalEulerAngles(part.rotation);
+  o->SetLocalScale(part.Scale());
+  auto* r = o->AddComponent<MeshRenderer>(part.shape);
+  r->material().shader = part.surface;
+  r->material().color = part.ColorFor(team);
+  if (part.glow > 0) r->material().SetFloat("_Glow", part.glow);
+  return r;
+}
+
 std::vector<MeshRenderer*> AddModelGroup(SceneObject& parent, const Model& model, std::string_view group,
                                          const Color& team) {
   std::vector<MeshRenderer*> out;
-  for (const ModelPart& part : model.Group(group)) {
-    SceneObject* o = parent.engine().CreateObject(part.name, &parent);
-    o->layer = parent.layer;
-    o->SetLocalPosition(part.position);
-    if (part.rotation != Vec3(0)) o->SetLocalEulerAngles(part.rotation);
-    o->SetLocalScale(part.Scale());
-    auto* r = o->AddComponent<MeshRenderer>(part.shape);
-    r->material().color = part.ColorFor(team);
-    out.push_back(r);
-  }
+  for (const ModelPart& part : model.Group(group)) out.push_back(AddModelPart(parent, part, team));
+  return out;
+}
+
+MeshData MakeModelMesh(const Model& model, const std::vector<ModelGroupAt>& groups, const Color& team) {
+  MeshData out;
+  for (const ModelGroupAt& g : groups)
+    for (const ModelPart& part : model.Group(g.group)) {
+      const MeshData shape = MakePrimitive(part.shape);
+      const Mat4 m = glm::translate(Mat4(1), g.offset + part.position) * glm::mat4_cast(math::Euler(part.rotation)) *
+                     glm::scale(Mat4(1), part.Scale());
+      const glm::mat3 n = glm::transpose(glm::inverse(glm::mat3(m)));
+      const Color c = part.ColorFor(team);
+      const auto base = static_cast<uint32_t>(out.positions.size());
+      for (std::size_t i = 0; i < shape.positions.size(); ++i) {
+        out.positions.push_back(Vec3(m * Vec4(shape.positions[i], 1)));
+        out.normals.push_back(math::Normalized(n * shape.normals[i]));
+        out.colors.push_back(c);
+      }
+      for (uint32_t i : shape.indices) out.indices.push_back(base + i);
+    }
   return out;
 }
 
