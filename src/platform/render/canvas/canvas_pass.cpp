@@ -2,51 +2,7 @@
 
 #include <cstddef>
 
-#if __has_include("platform/render/shader.h")
 #include "platform/render/shader.h"
-#else
-// INTERIM until the renderer's shader loader is merged: the same interface, built here.
-#include <vector>
-#include "platform/core/content.h"
-namespace engine {
-class ShaderProgram {
- public:
-  static std::unique_ptr<ShaderProgram> Load(std::string_view name, std::string& error) {
-    GLuint shaders[2] = {0, 0};
-    const GLenum kinds[2] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER};
-    const char* exts[2] = {".vert", ".frag"};
-    for (int i = 0; i < 2; ++i) {
-      const std::string rel = "shaders/" + std::string(name) + exts[i];
-      auto file = FindContentFile(rel);
-      std::string src;
-      if (!file || !ReadTextFile(*file, src, error)) { error = rel + ": cannot be read"; return nullptr; }
-      shaders[i] = glCreateShader(kinds[i]);
-      const char* t = src.c_str();
-      glShaderSource(shaders[i], 1, &t, nullptr);
-      glCompileShader(shaders[i]);
-      GLint ok = 0;
-      glGetShaderiv(shaders[i], GL_COMPILE_STATUS, &ok);
-      if (!ok) { std::vector<char> log(4096); glGetShaderInfoLog(shaders[i], 4096, nullptr, log.data()); error = rel + ": " + log.data(); return nullptr; }
-    }
-    GLuint p = glCreateProgram();
-    glAttachShader(p, shaders[0]);
-    glAttachShader(p, shaders[1]);
-    glLinkProgram(p);
-    glDeleteShader(shaders[0]);
-    glDeleteShader(shaders[1]);
-    auto out = std::unique_ptr<ShaderProgram>(new ShaderProgram);
-    out->id_ = p;
-    return out;
-  }
-  ~ShaderProgram() { glDeleteProgram(id_); }
-  void Use() const { glUseProgram(id_); }
-  GLint Uniform(const char* n) { return glGetUniformLocation(id_, n); }
- private:
-  ShaderProgram() = default;
-  GLuint id_ = 0;
-};
-}  // namespace engine
-#endif
 
 namespace engine::canvas {
 
