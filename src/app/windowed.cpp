@@ -9,6 +9,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/sdl_input.h"
+#include "platform/render/canvas/canvas_pass.h"
 #include "platform/render/gl_renderer.h"
 #include "platform/render/gl_window.h"
 
@@ -38,6 +39,9 @@ WindowedEnd RunWindowed(const WindowedOptions& options, std::string& error) {
   engine::Engine eng(config);
   auto renderer = engine::GlRenderer::Create(eng, error);
   if (!renderer) return WindowedEnd::Failed;
+  auto canvas = engine::canvas::CanvasPass::Create(eng, error);
+  if (!canvas) return WindowedEnd::Failed;
+  renderer->SetCanvasDrawer(canvas.get());
 
   // A screenshot is a replay: scripted input and the fixed frame time, so frame N is always the same.
   engine::SdlInput* sdlInput = nullptr;

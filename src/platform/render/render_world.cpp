@@ -1,6 +1,7 @@
 #include "platform/render/render_world.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "platform/core/log.h"
 #include "platform/render/camera.h"
@@ -8,6 +9,24 @@
 #include "platform/render/renderer.h"
 
 namespace engine {
+
+namespace {
+
+// The file of a picture: the path as given, else with its first folder in lower case, as content folders
+// are named ("Sprites/Heal" is content/sprites/Heal.svg).
+std::optional<std::filesystem::path> FindSpriteFile(std::string_view path) {
+  static const std::vector<std::string> kExtensions{".svg", ".png", ".jpg", ".jpeg", ".bmp"};
+  if (auto file = FindContentFile(path, kExtensions)) return file;
+  std::string lower(path);
+  for (char& c : lower) {
+    if (c == '/') break;
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  if (lower.find('/') == std::string::npos || lower == path) return std::nullopt;
+  return FindContentFile(lower, kExtensions);
+}
+
+}  // namespace
 
 RenderWorld::RenderWorld(Engine& engine) : engine_(engine) { engine_.AddSystem(this); }
 
@@ -81,7 +100,7 @@ std::shared_ptr<const Sprite> RenderWorld::LoadSprite(std::string_view path) {
   std::shared_ptr<Sprite> sprite;
   if (!IsSafeContentPath(path)) {
     log::Warning("Sprite path '" + key + "' leaves the content directory; showing a placeholder");
-  } else if (auto file = FindContentFile(path, {".png", ".jpg", ".jpeg", ".bmp"})) {
+  } else if (auto file = FindSpriteFile(path)) {
     if (auto read = ReadSpriteFile(*file)) sprite = std::make_shared<Sprite>(*read);
     else log::Warning("Sprite '" + key + "' could not be read from " + file->string() + "; showing a placeholder");
   } else {
