@@ -61,15 +61,15 @@ vec3 surface() {
     vec2 g = abs(fract(p / 10.0) - 0.5);
     float grid = smoothstep(0.47, 0.5, max(g.x, g.y));
     base *= 0.86 + 0.22 * patches + 0.06 * grain;
-    base = mix(base, base * 0.88, grid * 0.5);
+    base = mix(base, base * 0.9, grid * 0.35);
   } else if (uStyle == 2) {
     // Road: uv.x across (0 to 1), uv.y along in world units. Asphalt, kerbs and a dashed middle line.
     float across = vUv.x;
     float edge = min(across, 1.0 - across);
     base *= 0.92 + 0.12 * noise(mod(vWorld.xz, 2000.0) * 0.9);
-    if (edge < 0.06) base = mix(vec3(0.92, 0.9, 0.85), vec3(0.8, 0.2, 0.15), step(0.5, fract(vUv.y / 4.0)));
+    if (edge < 0.06) base = mix(vec3(0.92, 0.91, 0.88), vec3(0.2, 0.21, 0.23), step(0.5, fract(vUv.y / 4.0)));
     else if (edge < 0.085) base *= 0.7;
-    if (abs(across - 0.5) < 0.018 && fract(vUv.y / 6.0) < 0.5) base = vec3(0.95, 0.85, 0.35);
+    if (abs(across - 0.5) < 0.018 && fract(vUv.y / 6.0) < 0.5) base = vec3(0.92, 0.92, 0.9);
   }
   return base;
 }

@@ -104,6 +104,8 @@ int main(int argc, char** argv) {
       if (!app.count("--route")) options.route = std::uniform_int_distribution<int>(1, 6)(device);
       if (!app.count("--seed")) options.seed = device();
     }
+    // Standard output keeps the battle's result line; the log goes to standard error.
+    engine::log::SetConsoleToStandardError(engine::LogLevel::Info);
     ironrace::WindowedOptions w;
     w.battle = options;
     w.battle.pilot = pilot;

@@ -82,7 +82,7 @@ engine::Template MakeBulletTemplate(const char* name, int layer, BulletType type
 
 engine::Template MakeTankBulletTemplate(const ProjectileTuning& t) {
   return MakeBulletTemplate("TankBullet", layers::Projectile, BulletType::TankBullet, t.TankBulletForce, t,
-                            engine::Color(1, 0.9f, 0.4f));
+                            engine::Color(1, 0.86f, 0.12f));
 }
 
 engine::Template MakeEnemyBulletTemplate(const ProjectileTuning& t) {

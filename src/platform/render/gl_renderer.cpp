@@ -46,6 +46,10 @@ struct GpuMesh {
   }
 };
 
+// How much a bright particle covers what lies behind it (1 covers, 0 only adds its light): flames and
+// sparks must stay their colour over the bright sand, and still glow.
+constexpr float kGlowCover = 0.7f;
+
 // Vertex layout: position (3), normal (3), colour (4), uv (2).
 constexpr int kVertexFloats = 12;
 
@@ -526,7 +530,7 @@ void GlRenderer::DrawScene(int width, int height) {
     }
     glDisable(GL_CULL_FACE);
 
-    // ---- 5. particles: bright ones add light, dark ones (smoke) cover ----
+    // ---- 5. particles: dark ones (smoke) cover, bright ones also glow ----
     I.additive.clear();
     I.blended.clear();
     for (ParticleSystem* ps : world.particleSystems()) {
@@ -562,8 +566,8 @@ void GlRenderer::DrawScene(int width, int height) {
       for (int pass = 0; pass < 2; ++pass) {
         auto& list = pass == 0 ? I.blended : I.additive;
         if (list.empty()) continue;
-        if (pass == 0) glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        else glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glUniform1f(pp.Uniform("uCover"), pass == 0 ? 1.0f : kGlowCover);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.size() * sizeof(ParticleInstance)), list.data(), GL_STREAM_DRAW);
         glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance), nullptr);
         glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance), reinterpret_cast<void*>(4 * sizeof(float)));

@@ -39,9 +39,9 @@ struct SceneLook {
   Color fog{0.78f, 0.85f, 0.9f};
   float fogDensity = 0.0065f;                  // per world unit, beyond 20 units from the camera
   Vec3 sunDirection{-0.45f, -0.75f, 0.5f};     // where sunlight travels, when the scene has no directional light
-  Color sunColor{1.0f, 0.93f, 0.8f};
-  Color skyAmbient{0.52f, 0.6f, 0.72f};
-  Color groundAmbient{0.38f, 0.33f, 0.28f};
+  Color sunColor{0.88f, 0.82f, 0.7f};
+  Color skyAmbient{0.46f, 0.52f, 0.62f};
+  Color groundAmbient{0.34f, 0.3f, 0.26f};
   int shadowMapSize = 1024;                    // pixels per side
   float shadowRadius = 45;                     // world units around the camera's focus that cast shadows
 };

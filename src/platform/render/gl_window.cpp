@@ -15,23 +15,51 @@ namespace engine {
 namespace {
 constexpr int kMaxSide = 16384;
 
-// Starts SDL's video subsystem; a hidden window may fall back to the offscreen driver.
-bool StartVideo(bool allowOffscreen, std::string& error) {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
-  error = SDL_GetError();
-  if (!allowOffscreen) return false;
-  // The display-less driver only for this attempt: a later visible window must not inherit it.
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+bool HasEnv(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+bool StartDriver(const char* driver, std::string& error) {
+  if (driver) SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
   const bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, "");
-  if (ok) return true;
-  error += std::string("; offscreen: ") + SDL_GetError();
+  // Only for this attempt: a later window must choose afresh.
+  if (driver) SDL_SetHint(SDL_HINT_VIDEODRIVER, "");
+  if (!ok) error = SDL_GetError();
+  return ok;
+}
+
+// Starts SDL's video subsystem on a driver that can show the window: a visible window needs a display
+// server; a hidden one falls back to the offscreen driver (EGL without a display) when there is none.
+bool StartVideo(bool visible, std::string& error) {
+  const bool chosen = HasEnv("SDL_VIDEODRIVER");
+  const bool server = HasEnv("DISPLAY") || HasEnv("WAYLAND_DISPLAY");
+  if (!chosen && !server) {
+    if (visible) {
+      error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+      return false;
+    }
+    return StartDriver("offscreen", error);
+  }
+  if (StartDriver(nullptr, error)) {
+    const char* d = SDL_GetCurrentVideoDriver();
+    const std::string driver = d ? d : "";
+    // SDL falls back to drivers that show nothing; a window nobody sees is no window to play in.
+    if (!visible || (driver != "offscreen" && driver != "dummy")) return true;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    error = "only the '" + driver + "' video driver started";
+    return false;
+  }
+  if (visible) return false;
+  std::string second;
+  if (StartDriver("offscreen", second)) return true;
+  error += "; offscreen: " + second;
   return false;
 }
 }  // namespace
 
 std::unique_ptr<GlWindow> GlWindow::Create(const GlWindowOptions& options, std::string& error) {
-  if (!StartVideo(!options.visible, error)) {
+  if (!StartVideo(options.visible, error)) {
     error = "no display for a window (" + error + ")";
     return nullptr;
   }
