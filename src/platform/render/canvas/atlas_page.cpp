@@ -46,4 +46,18 @@ AtlasRegion AtlasPage::Region(int page, int x, int y, int w, int h) const {
           static_cast<float>(y + h) / s};
 }
 
+bool PlaceInPages(std::deque<AtlasPage>& pages, std::size_t maxPages, int pad, int w, int h, const uint8_t* src,
+                  int stride, AtlasRegion& region) {
+  int x = 0, y = 0;
+  if (!pages.back().Allocate(w, h, pad, x, y)) {
+    if (pages.size() >= maxPages) return false;
+    pages.emplace_back(pages.back().size(), pages.back().channels());
+    if (!pages.back().Allocate(w, h, pad, x, y)) return false;
+  }
+  const int page = static_cast<int>(pages.size()) - 1;
+  pages.back().Write(x, y, w, h, src, stride);
+  region = pages.back().Region(page, x, y, w, h);
+  return true;
+}
+
 }  // namespace engine::canvas

@@ -3,7 +3,9 @@
 // is the first row.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 namespace engine::canvas {
@@ -47,5 +49,10 @@ class AtlasPage {
   int shelf_height_ = 0;
   int shelf_x_ = 0;
 };
+
+// Writes a w x h block into the last of `pages`, opening a page like it when that one is full (up to
+// `maxPages`); false when it fits nowhere. `pages` holds at least one page.
+bool PlaceInPages(std::deque<AtlasPage>& pages, std::size_t maxPages, int pad, int w, int h, const uint8_t* src,
+                  int stride, AtlasRegion& region);
 
 }  // namespace engine::canvas

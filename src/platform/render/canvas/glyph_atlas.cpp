@@ -57,20 +57,6 @@ GlyphAtlas::Face* GlyphAtlas::FaceOf(const Font& font) {
   return stored.face ? &stored : nullptr;
 }
 
-bool GlyphAtlas::Place(int w, int h, const uint8_t* src, int stride, AtlasRegion& region) {
-  int x = 0, y = 0;
-  int page = static_cast<int>(pages_.size()) - 1;
-  if (!pages_.back().Allocate(w, h, kPad, x, y)) {
-    if (pages_.size() >= kMaxPages) return false;
-    pages_.emplace_back(page_size_, 1);
-    ++page;
-    if (!pages_.back().Allocate(w, h, kPad, x, y)) return false;
-  }
-  pages_[static_cast<std::size_t>(page)].Write(x, y, w, h, src, stride);
-  region = pages_[static_cast<std::size_t>(page)].Region(page, x, y, w, h);
-  return true;
-}
-
 const GlyphAtlas::Glyph* GlyphAtlas::Get(const Font& font, uint32_t glyphIndex, int pixelSize, bool bold) {
   if (!font.hasFace()) return nullptr;
   const int size = std::clamp(pixelSize, 1, kMaxPixelSize);
@@ -102,7 +88,7 @@ const GlyphAtlas::Glyph* GlyphAtlas::Get(const Font& font, uint32_t glyphIndex, 
   g.height = static_cast<int>(bm.rows);
   if (g.width > 0 && g.height > 0) {
     if (bm.pixel_mode != FT_PIXEL_MODE_GRAY || bm.pitch <= 0 ||
-        !Place(g.width, g.height, bm.buffer, bm.pitch, g.region)) {
+        !PlaceInPages(pages_, kMaxPages, kPad, g.width, g.height, bm.buffer, bm.pitch, g.region)) {
       if (!face->warned) log::Warning("Canvas: the glyph atlas is full; some glyphs of " + font.file() + " are not drawn");
       face->warned = true;
       return nullptr;

@@ -51,7 +51,6 @@ class GlyphAtlas {
     bool warned = false;
   };
   Face* FaceOf(const Font& font);
-  bool Place(int w, int h, const uint8_t* src, int stride, AtlasRegion& region);
 
   void* library_ = nullptr;  // FT_Library
   bool library_failed_ = false;

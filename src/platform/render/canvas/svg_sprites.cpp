@@ -155,20 +155,6 @@ const SpriteAtlas::Entry& SpriteAtlas::Failed(const std::string& key, const Spri
   return entries_.emplace(key, e).first->second;
 }
 
-bool SpriteAtlas::Place(const RgbaImage& img, AtlasRegion& region) {
-  int x = 0, y = 0;
-  int page = static_cast<int>(pages_.size()) - 1;
-  if (!pages_.back().Allocate(img.width, img.height, kPad, x, y)) {
-    if (pages_.size() >= kMaxPages) return false;
-    pages_.emplace_back(page_size_, 4);
-    ++page;
-    if (!pages_.back().Allocate(img.width, img.height, kPad, x, y)) return false;
-  }
-  pages_[static_cast<std::size_t>(page)].Write(x, y, img.width, img.height, img.pixels.data(), img.width * 4);
-  region = pages_[static_cast<std::size_t>(page)].Region(page, x, y, img.width, img.height);
-  return true;
-}
-
 const SpriteAtlas::Entry& SpriteAtlas::Get(const Sprite& sprite, float pixelsPerUnit) {
   if (sprite.isPlaceholder || sprite.file.empty()) return white_;
   if (!slices_loaded_) LoadSlices();
@@ -205,7 +191,8 @@ const SpriteAtlas::Entry& SpriteAtlas::Get(const Sprite& sprite, float pixelsPer
   if (!ok) return Failed(key, sprite, error);
 
   Entry e;
-  if (!Place(img, e.region)) return Failed(key, sprite, "the sprite atlas is full");
+  if (!PlaceInPages(pages_, kMaxPages, kPad, img.width, img.height, img.pixels.data(), img.width * 4, e.region))
+    return Failed(key, sprite, "the sprite atlas is full");
   e.size = Vec2(static_cast<float>(sprite.width), static_cast<float>(sprite.height));
   if (auto s = slices_.find(sprite.file.stem().string()); s != slices_.end()) e.border = s->second;
   return entries_.emplace(key, e).first->second;

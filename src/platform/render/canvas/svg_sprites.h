@@ -55,7 +55,6 @@ class SpriteAtlas {
 
  private:
   const Entry& Failed(const std::string& key, const Sprite& sprite, const std::string& why);
-  bool Place(const RgbaImage& img, AtlasRegion& region);
   void LoadSlices();
 
   int page_size_;

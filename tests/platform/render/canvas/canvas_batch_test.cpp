@@ -401,6 +401,31 @@ TEST_F(SpriteTest, AWholeHudIsOneDrawCommand) {
   EXPECT_EQ(mesh_.spans.size(), 40u);
 }
 
+TEST_F(SpriteTest, FullPagesOpenNewOnesAndDrawCommandsFollowThePages) {
+  // Pages of 64 pixels hold one 40-pixel picture each (the first shares with the white texel).
+  SpriteAtlas small(64);
+  CanvasBuilder builder(small, glyphs_);
+  std::vector<Image*> images;
+  for (int i = 0; i < 10; ++i) {
+    WriteSvg("P" + std::to_string(i), SolidSvg(40, 40, "#ff0000"));
+    Image* img = ImageWidget("I" + std::to_string(i), {i * 50.0f - 250, 0}, {40, 40});
+    img->sprite = {"Sprites/P" + std::to_string(i)};
+    images.push_back(img);
+  }
+  builder.Build(engine(), 1920, 1080, mesh_);
+  EXPECT_EQ(small.pages().size(), 8u) << "at most eight pages";
+  for (int i = 0; i < 10; ++i) {
+    const CanvasSpan* span = mesh_.SpanOf(images[static_cast<std::size_t>(i)]);
+    ASSERT_NE(span, nullptr);
+    const CanvasCommand* cmd = nullptr;
+    for (const auto& c : mesh_.commands)
+      if (span->firstIndex >= c.firstIndex && span->firstIndex < c.firstIndex + c.indexCount) cmd = &c;
+    ASSERT_NE(cmd, nullptr);
+    EXPECT_EQ(cmd->spritePage, i < 8 ? i : 0) << "image " << i << " is drawn with the page that holds it";
+  }
+  EXPECT_EQ(log_.Count("the sprite atlas is full"), 2) << "the two that found no room are placeholders";
+}
+
 TEST_F(SpriteTest, AbsurdSizesNeverCrashAndStayBounded) {
   WriteSvg("Dot", SolidSvg(1, 1, "#ffffff"));
   Image* tiled = ImageWidget("Tiled", {0, 0}, {1e6f, 1e6f});
