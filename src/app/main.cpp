@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/main_loop.h"
 #include "scenes/BattleRunner.h"
 #include "scenes/GameScenes.h"
+#include "scenes/SoundExport.h"
 
 namespace {
 
@@ -55,7 +57,14 @@ int main(int argc, char** argv) {
   app.add_flag("--battle", battle, "With --headless: play one battle with the built-in pilot and print its outcome");
   app.add_option("--mode", mode, "Mode of the headless battle")->check(CLI::IsMember({"training", "fakemulti"}));
   app.add_option("--route", route, "Route of the headless battle (0 is the tutorial route)")->transform(WholeNumber(0, 1000));
+  std::vector<std::string> writeSound;
+  app.add_option("--write-sound", writeSound,
+                 "Write one sound to a WAV file to listen to: a sound code of the battle or menu table, or a "
+                 "clip name, then the file")
+      ->expected(2);
   CLI11_PARSE(app, argc, argv);
+
+  if (!writeSound.empty()) return ironrace::WriteSoundFile(writeSound[0], writeSound[1]);
 
   if (battle) {
     if (!headless) {

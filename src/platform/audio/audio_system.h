@@ -17,6 +17,8 @@
 namespace engine {
 
 class SdlAudioBackend;
+class AudioListener;
+struct SoundBank;
 
 class AudioSystem : public EngineSystem {
  public:
@@ -34,8 +36,18 @@ class AudioSystem : public EngineSystem {
   // The silent back end when it is the one in use, else null.
   SilentAudioBackend* silent() { return dynamic_cast<SilentAudioBackend*>(backend_.get()); }
 
-  // A clip by name, loaded once per engine (see AudioClip::Load).
+  // A clip by name, loaded once per engine: the file sounds/<name>.wav when there is one (a recording
+  // wins over a patch), else the bank's patch or song synthesised now, else silence (AudioClip::Load).
   std::shared_ptr<const AudioClip> LoadClip(std::string_view name, float silentSeconds = 1.0f);
+  // The synthesised sounds LoadClip draws on (see synth.h); null for none. Clips loaded already stay.
+  void SetBank(std::shared_ptr<const SoundBank> bank) { bank_ = std::move(bank); }
+  const SoundBank* bank() const { return bank_.get(); }
+
+  // The listener positioned sounds are heard from; null when none is enabled.
+  AudioListener* listener() const { return listener_.get(); }
+  void SetListener(AudioListener* l);
+  // Forgets `l` if it is the listener.
+  void ClearListener(AudioListener* l);
 
   void Draw() override;
 
@@ -53,6 +65,8 @@ class AudioSystem : public EngineSystem {
   std::vector<AudioSource*> playing_;
   std::vector<AudioSource*> advancing_;
   std::unordered_map<std::string, std::shared_ptr<const AudioClip>> clips_;
+  std::shared_ptr<const SoundBank> bank_;
+  Ref<AudioListener> listener_;
   VoiceId last_voice_ = 0;
 };
 
