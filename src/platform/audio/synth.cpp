@@ -86,60 +86,90 @@ float Envelope(const SynthLayer& l, float length, float t) {
   return l.curve == 1 ? x : std::pow(x, l.curve);
 }
 
+// sin(2 pi x) for any x, to about 0.1 %: a parabola per half turn with one correction step. The
+// oscillators and modulators run once per sample, where std::sin would be most of the work.
+float TurnSine(float x) {
+  x -= std::floor(x);                        // 0..1
+  const float t = x < 0.5f ? x * 4 - 1 : 3 - x * 4;  // -1..1 over each half turn
+  const float y = (1 - t * t) * (x < 0.5f ? 1.0f : -1.0f);
+  return y * (0.775f + 0.225f * std::abs(y));
+}
+
+// tanh(x) to about 2 %, exactly bounded by 1 (Pade approximant, clamped where it turns).
+float SoftClip(float x) {
+  if (x > 3) return 1;
+  if (x < -3) return -1;
+  const float x2 = x * x;
+  return x * (27 + x2) / (27 + 9 * x2);
+}
+
 // Adds one play of `l` (pitch scaled by `ratio`, lasting `length` s, at `level`) into `out` from sample
-// `offset`; what falls past the end is dropped.
+// `offset`; what falls past the end is dropped. The envelope, vibrato and tremolo change slowly, so they
+// are worked out once per block of samples and blended across it.
 void RenderOnce(const SynthLayer& l, float ratio, float length, float level, uint32_t seed, std::vector<float>& out,
                 std::size_t offset, float rate) {
-  const auto samples = static_cast<std::size_t>(std::max(0.0f, length) * rate);
+  if (offset >= out.size()) return;
+  const auto samples = std::min(static_cast<std::size_t>(std::max(0.0f, length) * rate), out.size() - offset);
   if (samples == 0 || level == 0) return;
+  constexpr std::size_t kBlock = 16;
   const float f0 = std::max(l.freq * ratio, 0.0f);
   const float f1 = l.to > 0 ? l.to * ratio : f0;
-  const float pitchStep = f0 > 0 && f1 > 0 ? std::pow(f1 / f0, 1.0f / static_cast<float>(samples)) : 1.0f;
+  const auto whole = static_cast<float>(std::max<std::size_t>(static_cast<std::size_t>(length * rate), 1));
+  const float pitchStep = f0 > 0 && f1 > 0 ? std::pow(f1 / f0, 1.0f / whole) : 1.0f;
   const float c0 = l.cutoff;
   const float c1 = l.cutoffTo > 0 ? l.cutoffTo : c0;
-  const float cutoffStep = std::pow(c1 / std::max(c0, 1.0f), 1.0f / static_cast<float>(samples));
+  const float cutoffBlockStep = std::pow(c1 / std::max(c0, 1.0f), static_cast<float>(kBlock) / whole);
+  const bool filtered = l.filter != FilterKind::None;
   Svf filter{l.filter};
   float cutoff = c0;
-  if (l.filter != FilterKind::None) filter.Tune(cutoff, l.resonance, rate);
+  if (filtered) filter.Tune(cutoff, l.resonance, rate);
   const float drive = 1 + std::max(l.drive, 0.0f);
-  const float driveNorm = l.drive > 0 ? 1.0f / std::tanh(drive) : 1.0f;
+  const float driveNorm = l.drive > 0 ? 1.0f / SoftClip(drive) : 1.0f;
+  const bool vibrato = l.vibratoRate > 0 && l.vibratoDepth != 0;
+  const bool tremolo = l.tremoloRate > 0 && l.tremoloDepth > 0;
+  auto amplitude = [&](float t) {
+    float a = Envelope(l, length, t) * level;
+    if (tremolo) a *= 1 - l.tremoloDepth * (0.5f - 0.5f * TurnSine(l.tremoloRate * t + 0.25f));
+    return a;
+  };
   Noise noise(static_cast<int>(seed));
   float held = noise.Next();
   float freq = f0, phase = 0, grainPhase = 0;
-  for (std::size_t i = 0; i < samples && offset + i < out.size(); ++i) {
-    const float t = static_cast<float>(i) / rate;
-    float f = freq;
-    if (l.vibratoRate > 0 && l.vibratoDepth != 0)
-      f *= std::exp2(l.vibratoDepth / 12.0f * std::sin(kTwoPi * l.vibratoRate * t));
-    float v = 0;
-    switch (l.wave) {
-      case Wave::Sine: v = std::sin(kTwoPi * phase); break;
-      case Wave::Square: v = phase < l.pulseWidth ? 1.0f : -1.0f; break;
-      case Wave::Saw: v = 2 * phase - 1; break;
-      case Wave::Triangle: v = 4 * std::abs(phase - 0.5f) - 1; break;
-      case Wave::Noise:
-        if (l.grain <= 0) v = noise.Next();
-        else {
-          v = held;
-          grainPhase += l.grain / rate;
-          if (grainPhase >= 1) grainPhase -= 1, held = noise.Next();
-        }
-        break;
+  const float grainStep = l.grain / rate;
+  float* dst = out.data() + offset;
+  for (std::size_t b = 0; b < samples; b += kBlock) {
+    const std::size_t n = std::min(kBlock, samples - b);
+    const float t0 = static_cast<float>(b) / rate, t1 = static_cast<float>(b + n) / rate;
+    const float a0 = amplitude(t0);
+    const float da = (amplitude(t1) - a0) / static_cast<float>(n);
+    const float bend = vibrato ? std::exp2(l.vibratoDepth / 12.0f * TurnSine(l.vibratoRate * t0)) : 1.0f;
+    if (filtered && cutoffBlockStep != 1 && b > 0) {
+      cutoff *= cutoffBlockStep;
+      filter.Tune(cutoff, l.resonance, rate);
     }
-    phase += f / rate;
-    if (phase >= 1) phase -= std::floor(phase);
-    freq *= pitchStep;
-    if (l.filter != FilterKind::None) {
-      // Retuning is the costly part; every 32 samples is finer than the ear follows.
-      if ((i & 31) == 0 && cutoffStep != 1) filter.Tune(cutoff, l.resonance, rate);
-      cutoff *= cutoffStep;
-      v = filter.Process(v);
+    for (std::size_t i = 0; i < n; ++i) {
+      float v = 0;
+      switch (l.wave) {
+        case Wave::Sine: v = TurnSine(phase); break;
+        case Wave::Square: v = phase < l.pulseWidth ? 1.0f : -1.0f; break;
+        case Wave::Saw: v = 2 * phase - 1; break;
+        case Wave::Triangle: v = 4 * std::abs(phase - 0.5f) - 1; break;
+        case Wave::Noise:
+          if (l.grain <= 0) v = noise.Next();
+          else {
+            v = held;
+            grainPhase += grainStep;
+            if (grainPhase >= 1) grainPhase -= 1, held = noise.Next();
+          }
+          break;
+      }
+      phase += freq * bend / rate;
+      if (phase >= 1) phase -= std::floor(phase);
+      freq *= pitchStep;
+      if (filtered) v = filter.Process(v);
+      if (l.drive > 0) v = SoftClip(v * drive) * driveNorm;
+      dst[b + i] += v * (a0 + da * static_cast<float>(i));
     }
-    if (l.drive > 0) v = std::tanh(v * drive) * driveNorm;
-    float amp = Envelope(l, length, t) * level;
-    if (l.tremoloRate > 0 && l.tremoloDepth > 0)
-      amp *= 1 - l.tremoloDepth * (0.5f - 0.5f * std::cos(kTwoPi * l.tremoloRate * t));
-    out[offset + i] += v * amp;
   }
 }
 
@@ -433,8 +463,9 @@ std::shared_ptr<const AudioClip> RenderSong(std::string name, const Song& song, 
         }
         const auto at = static_cast<std::size_t>(static_cast<float>(s) * stepSeconds * rate);
         const std::vector<float>& mono = it->second;
-        for (std::size_t i = 0; i < mono.size(); ++i) {
-          const std::size_t f = (at + i) % frames;  // the tail of the last notes rings on at the loop's start
+        // The tail of the last notes rings on at the loop's start.
+        for (std::size_t i = 0, f = at % frames; i < mono.size(); ++i, ++f) {
+          if (f == frames) f = 0;
           stereo[f * 2] += mono[i] * left;
           stereo[f * 2 + 1] += mono[i] * right;
         }
