@@ -17,6 +17,16 @@
 namespace engine {
 
 class SdlAudioBackend;
+
+// A scene's sound manager as engine widgets reach it (a popup plays "OpenPopup" through it): sounds by
+// their code. The game's managers register themselves, the menu's and the battle's apart.
+class SoundCodePlayer {
+ public:
+  virtual ~SoundCodePlayer() = default;
+  // Plays the sound of `code`; an unknown code plays nothing.
+  virtual void PlayClip(std::string_view code) = 0;
+};
+enum class SoundScope { Menu, Battle };
 class AudioListener;
 struct SoundBank;
 
@@ -43,6 +53,15 @@ class AudioSystem : public EngineSystem {
   void SetBank(std::shared_ptr<const SoundBank> bank) { bank_ = std::move(bank); }
   const SoundBank* bank() const { return bank_.get(); }
 
+  // The registered sound manager of a scope, or null.
+  SoundCodePlayer* codePlayer(SoundScope scope) const { return players_[static_cast<int>(scope)]; }
+  void SetCodePlayer(SoundScope scope, SoundCodePlayer* player) { players_[static_cast<int>(scope)] = player; }
+  // Forgets `player` wherever it is registered.
+  void ClearCodePlayer(SoundCodePlayer* player) {
+    for (auto& p : players_)
+      if (p == player) p = nullptr;
+  }
+
   // The listener positioned sounds are heard from; null when none is enabled.
   AudioListener* listener() const { return listener_.get(); }
   void SetListener(AudioListener* l);
@@ -67,6 +86,7 @@ class AudioSystem : public EngineSystem {
   std::unordered_map<std::string, std::shared_ptr<const AudioClip>> clips_;
   std::shared_ptr<const SoundBank> bank_;
   Ref<AudioListener> listener_;
+  SoundCodePlayer* players_[2] = {nullptr, nullptr};
   VoiceId last_voice_ = 0;
 };
 
