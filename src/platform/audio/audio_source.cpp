@@ -53,21 +53,16 @@ void AudioSource::Spatialise(VoiceParams& p) const {
   if (distance > 1e-3f) p.pan = 0.7f * p.spatialBlend * math::Dot(toSource / distance, listener->object().right());
 }
 
-float AudioSource::attenuation() const {
+VoiceParams AudioSource::Heard() const {
   VoiceParams p;
   p.position = object().position();
   p.spatialBlend = Unit(spatialBlend);
   Spatialise(p);
-  return p.attenuation;
+  return p;
 }
 
-float AudioSource::pan() const {
-  VoiceParams p;
-  p.position = object().position();
-  p.spatialBlend = Unit(spatialBlend);
-  Spatialise(p);
-  return p.pan;
-}
+float AudioSource::attenuation() const { return Heard().attenuation; }
+float AudioSource::pan() const { return Heard().pan; }
 
 void AudioSource::StartVoice(Voice v) {
   AudioSystem* sys = System();

@@ -70,6 +70,7 @@ class AudioSource : public Component {
   bool hasVoices() const { return main_.has_value() || !shots_.empty(); }
   VoiceParams Params(const Voice& v) const;
   void Spatialise(VoiceParams& p) const;
+  VoiceParams Heard() const;  // position, blend and what the listener makes of them
   AudioSystem* System();
   void StartVoice(Voice v);
   // Moves playback on by `seconds` of real time; ends voices that ran out.

@@ -318,22 +318,32 @@ const auto kTrackFields = std::tuple{
     Field{"pan", &SongTrack::pan}.In(-1, 1),
 };
 
-// A text-keyed map of patches, each read through its table.
-struct PatchMap {
-  void Read(const json& j, std::map<std::string, ClipPatch>& out, const json_fields::Check&) const {
-    if (!j.is_object()) throw FieldError("", "must be a JSON object of patches by name" + json_fields::detail::Found(j));
-    std::map<std::string, ClipPatch> items;
+// A text-keyed map of records ("what" names them in errors), each read through `fields` and then held
+// to `check` (which throws FieldError), if any. Reading only: the bank is never written back.
+template <class T, class Fields>
+struct MapOf {
+  Fields fields;
+  const char* what;
+  void (*check)(const T&) = nullptr;
+
+  void Read(const json& j, std::map<std::string, T>& out, const json_fields::Check&) const {
+    if (!j.is_object())
+      throw FieldError("", std::string("must be a JSON object of ") + what + " by name" + json_fields::detail::Found(j));
+    std::map<std::string, T> items;
     for (const auto& [key, item] : j.items()) {
       try {
-        json_fields::Read(item, items[key], kPatchFields);
+        json_fields::Read(item, items[key], fields);
+        if (check) check(items[key]);
       } catch (const FieldError& e) {
         throw e.Within(key);
       }
     }
     out = std::move(items);
   }
-  json Write(const std::map<std::string, ClipPatch>&) const { return json::object(); }
+  json Write(const std::map<std::string, T>&) const { return json::object(); }
 };
+
+const MapOf<ClipPatch, decltype(kPatchFields)> kPatchMap{kPatchFields, "patches"};
 
 const auto kSongFields = std::tuple{
     Field{"bpm", &Song::bpm}.In(20, 300).Required(),
@@ -341,7 +351,7 @@ const auto kSongFields = std::tuple{
     Field{"beatsPerBar", &Song::beatsPerBar}.In(1, 16),
     Field{"bars", &Song::bars}.In(1, 256),
     Field{"gain", &Song::gain}.In(0, 4),
-    Field{"instruments", &Song::instruments, PatchMap{}}.Required(),
+    Field{"instruments", &Song::instruments, kPatchMap}.Required(),
     Field{"tracks", &Song::tracks, json_fields::ListOf{kTrackFields}}.MinItems(1).Required(),
 };
 
@@ -361,26 +371,11 @@ void CheckSong(const Song& s) {
   }
 }
 
-struct SongMap {
-  void Read(const json& j, std::map<std::string, Song>& out, const json_fields::Check&) const {
-    if (!j.is_object()) throw FieldError("", "must be a JSON object of songs by name" + json_fields::detail::Found(j));
-    std::map<std::string, Song> items;
-    for (const auto& [key, item] : j.items()) {
-      try {
-        json_fields::Read(item, items[key], kSongFields);
-        CheckSong(items[key]);
-      } catch (const FieldError& e) {
-        throw e.Within(key);
-      }
-    }
-    out = std::move(items);
-  }
-  json Write(const std::map<std::string, Song>&) const { return json::object(); }
-};
+const MapOf<Song, decltype(kSongFields)> kSongMap{kSongFields, "songs", CheckSong};
 
 const auto kBankFields = std::tuple{
-    Field{"clips", &SoundBank::clips, PatchMap{}},
-    Field{"songs", &SoundBank::songs, SongMap{}},
+    Field{"clips", &SoundBank::clips, kPatchMap},
+    Field{"songs", &SoundBank::songs, kSongMap},
 };
 
 }  // namespace
