@@ -179,3 +179,83 @@ TEST_F(PopupTest, ACodeWithoutAMessageIsLoggedAndShowsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace engine;
+
+// Language tables of two languages, keys shown as "<language>:<key>"; the line fixer writes the raw text
+// reversed, as a right-to-left layout would order it.
+struct Tables : LanguageTables {
+  std::string language = "English";
+  std::string CurrentLanguage() const override { return language; }
+  std::string Localized(std::string_view key) const override { return language + ":" + std::string(key); }
+  std::string Raw(std::string_view key) const override { return "raw:" + std::string(key); }
+  std::shared_ptr<const Font> LanguageFont() const override { return nullptr; }
+  void FixLines(std::string_view raw, Text& into) const override { into.text.assign(raw.rbegin(), raw.rend()); }
+};
+
+class CharacterPopup : public uitest::UiTest {
+ protected:
+  CharacterPopup() {
+    auto* o = Widget("GenericPopUp", {0, 0}, {900, 600});
+    popup_ = o->AddComponent<GenericPopUp>();
+    popup_->Header = Widget("Header", {0, 200}, {800, 100}, o)->AddComponent<Text>();
+    popup_->Body = Widget("Body", {0, 0}, {800, 300}, o);
+    popup_->bodyText = popup_->Body->AddComponent<Text>();
+    popup_->Character = ImageWidget("Character", {-300, 0}, {200, 400}, o);
+    popup_->Characters = {{"Sprites/Commander"}, {"Sprites/Engineer"}};
+    popup_->OkButton = Widget("OK", {200, -250}, {200, 80}, o);
+    popup_->NoButton = Widget("No", {-200, -250}, {200, 80}, o);
+    popup_->Tables = &tables_;
+    o->SetActive(false);
+  }
+  Tables tables_;
+  GenericPopUp* popup_;
+};
+
+TEST_F(CharacterPopup, ShowsItsCodesTextsWithOneOfItsTwoButtons) {
+  int ok = 0, no = 0;
+  popup_->Show("Welcome", 1, [&] { ++ok; });
+  EXPECT_TRUE(popup_->object().activeSelf());
+  EXPECT_EQ(popup_->Header->text, "English:WelcomeH");
+  EXPECT_EQ(popup_->bodyText->text, "English:WelcomeB");
+  EXPECT_EQ(popup_->Character->sprite.path, "Sprites/Engineer");
+  EXPECT_TRUE(popup_->OkButton->activeSelf());
+  EXPECT_FALSE(popup_->NoButton->activeSelf());
+  popup_->OKClicked();
+  EXPECT_EQ(ok, 1);
+  EXPECT_TRUE(popup_->object().activeSelf()) << "the buttons leave hiding to the callbacks";
+
+  popup_->Show("Leave", 0, [&] { ++ok; }, [&] { ++no; });
+  EXPECT_FALSE(popup_->OkButton->activeSelf());
+  EXPECT_TRUE(popup_->NoButton->activeSelf());
+  popup_->NoClicked();
+  EXPECT_EQ(no, 1);
+
+  popup_->Show("Welcome", 7, [&] { ++ok; });
+  EXPECT_TRUE(popup_->Character->sprite.empty()) << "no such character: no picture";
+  EXPECT_TRUE(log_.Contains("GenericPopUp 'GenericPopUp' has no character 7"));
+}
+
+TEST_F(CharacterPopup, ArabicBodiesAreLaidOutFreshEachShow) {
+  tables_.language = "Arabic";
+  popup_->Show("Welcome", 0, [] {});
+  Text* body = popup_->arabicBody();
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->fontSize, 40);
+  EXPECT_TRUE(body->bestFit);
+  EXPECT_EQ(body->alignment, TextAnchor::UpperCenter);
+  EXPECT_EQ(body->text, "BemocleW:war") << "the raw text through the line fixer";
+  EXPECT_EQ(popup_->Header->text, "Arabic:WelcomeH");
+
+  popup_->OKClicked();
+  EXPECT_EQ(popup_->arabicBody(), nullptr);
+  // A No callback that shows the next popup keeps that popup's body.
+  popup_->Show("Leave", 0, [] {}, [&] { popup_->Show("Bye", 0, [] {}); });
+  popup_->NoClicked();
+  ASSERT_NE(popup_->arabicBody(), nullptr);
+  EXPECT_EQ(popup_->arabicBody()->text, "BeyB:war");
+}
+
+}  // namespace
