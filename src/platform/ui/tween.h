@@ -28,7 +28,7 @@ inline constexpr float kTweenCanvasWidth = 1920, kTweenCanvasHeight = 1080;
 
 struct TransformElement {
   TransformType Type = TransformType::Postion;
-  engine::AnimationType AnimationType = AnimationType::Linear;
+  engine::AnimationType AnimationType = engine::AnimationType::Linear;
   // Position: x, y fractions of the reference canvas. Scale: x, y, z. Rotation: Euler degrees x, y, z.
   // Colour: r, g, b, a. Fill: x from 0 to 1.
   Vec4 StartValue{0, 0, 0, 0};
