@@ -160,7 +160,9 @@ TEST_F(CommandLineTest, WritesOneSoundAsAWavFileByCodeOrClipName) {
     const Ran ran = Run({"--write-sound", c.name, file.string()});
     EXPECT_EQ(ran.exitCode, c.exitCode) << ran.err;
     EXPECT_THAT(c.exitCode == 0 ? ran.out : ran.err, HasSubstr(c.said));
-    if (c.exitCode == 0) EXPECT_EQ(ReadFile(file).substr(0, 4), "RIFF");
+    if (c.exitCode == 0) {
+      EXPECT_EQ(ReadFile(file).substr(0, 4), "RIFF");
+    }
   }
   const Ran unwritable = Run({"--write-sound", "Coins", (streams.path() / "no-dir" / "x.wav").string()});
   EXPECT_EQ(unwritable.exitCode, 1);

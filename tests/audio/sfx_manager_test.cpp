@@ -319,7 +319,9 @@ TEST_F(SoundManagers, ARandomClipStartedWithEffectsOffStaysSilentForItsScene) {
     played_.Clear();
     random->Play();
     ASSERT_EQ(played_.playCount(), c.plays ? 1u : 0u);
-    if (c.plays) EXPECT_THAT(played_.last()->clip, testing::AnyOf("gun1", "gun2"));
+    if (c.plays) {
+      EXPECT_THAT(played_.last()->clip, testing::AnyOf("gun1", "gun2"));
+    }
     engine().Destroy(gun);
     engine().Destroy(&menu->object());
     Step();
