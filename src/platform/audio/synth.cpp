@@ -17,8 +17,6 @@ namespace engine {
 
 namespace {
 
-constexpr float kTwoPi = 2 * std::numbers::pi_v<float>;
-
 // --- names ---
 
 constexpr std::string_view kWaveNames[] = {"sine", "square", "saw", "triangle", "noise"};
