@@ -110,11 +110,15 @@ SFXManager* BuildSoundManager(engine::Engine& e, const SoundTable& table, bool b
 
 namespace ironrace {
 
-bool LoadGameSounds(engine::Engine& e, const std::filesystem::path& contentDir, std::string& error) {
+std::optional<SoundTable> LoadGameSounds(engine::Engine& e, const std::filesystem::path& contentDir,
+                                         std::string& error) {
   auto bank = engine::LoadSoundBank(contentDir, error);
-  if (!bank) return false;
+  if (!bank) return std::nullopt;
+  const auto menuFile = contentDir / "audio" / "menu.json";
+  auto menu = LoadSoundTable(menuFile, menuFile.string(), error);
+  if (!menu) return std::nullopt;
   engine::AudioSystem::Of(e).SetBank(std::make_shared<const engine::SoundBank>(std::move(*bank)));
-  return true;
+  return menu;
 }
 
 }  // namespace ironrace

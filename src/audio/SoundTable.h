@@ -54,9 +54,11 @@ SFXManager* BuildSoundManager(engine::Engine& e, const SoundTable& table, bool b
 
 namespace ironrace {
 
-// Reads the synthesised sounds of <contentDir>/audio/ and hands them to the engine's audio system, so
-// that every clip a table names can be loaded. False, with `error` naming the file and field, when the
-// sounds cannot be read; the engine is left as it was.
-bool LoadGameSounds(engine::Engine& e, const std::filesystem::path& contentDir, std::string& error);
+// Reads the sounds of <contentDir>/audio/: hands the synthesised clips and songs to the engine's audio
+// system, so that every clip a table names can be loaded, and gives back the menu scene's table
+// (audio/menu.json). Nothing, with `error` naming the file and field, when either cannot be read; the
+// engine is left as it was.
+std::optional<SoundTable> LoadGameSounds(engine::Engine& e, const std::filesystem::path& contentDir,
+                                         std::string& error);
 
 }  // namespace ironrace

@@ -41,6 +41,7 @@ bool RegisterGameScenes(engine::Engine& engine, std::string& error) {
   }
   auto battle = LoadBattleContent(dir, error);
   if (!battle) return false;
+  // The menu's table waits for the menu scene; read now, so a bad one stops the game before any scene.
   if (!LoadGameSounds(engine, dir, error)) return false;
 
   auto shared = std::make_shared<engine::BackendContent>(std::move(*backendContent.content));

@@ -37,7 +37,7 @@ int WriteSoundFile(const std::string& name, const std::string& file) {
   if (!bank) return Fail(error);
   auto battle = LoadBattleContent(dir, error);
   if (!battle) return Fail(error);
-  auto menu = LoadSoundTable(dir / "audio" / "menu.json", "audio/menu.json", error);
+  auto menu = LoadSoundTable(dir / "audio" / "menu.json", (dir / "audio" / "menu.json").string(), error);
   if (!menu) return Fail(error);
 
   std::string clip = ClipOf(battle->sound, name);

@@ -517,7 +517,7 @@ std::optional<SoundBank> LoadSoundBank(const std::filesystem::path& contentDir, 
   for (const char* name : {"clips.json", "music.json"}) {
     const auto path = contentDir / "audio" / name;
     if (!std::filesystem::exists(path)) continue;
-    BankFile f{std::string("audio/") + name, {}};
+    BankFile f{path.string(), {}};
     if (!ReadTextFile(path, f.text, error)) return std::nullopt;
     files.push_back(std::move(f));
   }

@@ -119,7 +119,8 @@ struct BankFile {
   std::string text;
 };
 std::optional<SoundBank> ParseSoundBank(const std::vector<BankFile>& files, std::string& error);
-// Reads <content>/audio/clips.json and <content>/audio/music.json (either may be missing).
+// Reads <content>/audio/clips.json and <content>/audio/music.json (either may be missing); errors name
+// the file by its path.
 std::optional<SoundBank> LoadSoundBank(const std::filesystem::path& contentDir, std::string& error);
 
 }  // namespace engine
