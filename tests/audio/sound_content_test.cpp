@@ -58,8 +58,13 @@ TEST(SoundContent, EveryClipTheTablesNameIsSynthesised) {
   std::string error;
   const auto bank = engine::LoadSoundBank(engine::ContentDirectory(), error);
   ASSERT_TRUE(bank) << error;
-  for (const SoundTable& t : {BattleTable(), MenuTable()}) {
-    std::vector<std::string> names = {t.music, t.ambient};
+  // The tanks' own loops, which their builder names: the charging hum, burning and the speed boost.
+  SoundTable tanks;
+  tanks.effects = {{"", "charge_hum"}, {"", "tank_burning"}, {"", "speed_boost"}};
+  for (const SoundTable& t : {BattleTable(), MenuTable(), tanks}) {
+    std::vector<std::string> names;
+    for (const auto& name : {t.music, t.ambient})
+      if (!name.empty()) names.push_back(name);
     for (auto& r : t.effects) names.push_back(r.clip);
     for (auto& r : t.variants) names.insert(names.end(), r.clips.begin(), r.clips.end());
     for (const auto& name : names) {
