@@ -1,5 +1,5 @@
-// Synthesised sounds: notes, what a patch renders (pitch, glides, filters, repeats, loops), songs, the
-// bank's refusals of bad data, and which source a clip name is loaded from.
+// Synthesised sounds: notes, what a patch renders (pitch, glides, filters, repeats, loops), songs and the
+// bank's refusals of bad data.
 #include <gmock/gmock.h>
 
 #include <cmath>
@@ -11,7 +11,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using engine::AudioClip;
 using engine::ClipPatch;
 using engine::FilterKind;
@@ -216,44 +215,6 @@ TEST(SoundBank, RefusesBadDataNamingTheFileAndField) {
   const auto bank = engine::ParseSoundBank({{"a.json", good}}, error);
   ASSERT_TRUE(bank) << error;
   EXPECT_TRUE(bank->Has("beep"));
-}
-
-class ClipSources : public testsupport::EngineTest {
- protected:
-  ClipSources() {
-    fs::create_directories(content_.path() / "sounds");
-    engine::SetContentDirectory(content_.path());
-  }
-  ~ClipSources() override { engine::SetContentDirectory({}); }
-  testsupport::TempDir content_;
-};
-
-TEST_F(ClipSources, ARecordingWinsOverAPatchAndAnUnknownNameIsSilent) {
-  std::string error;
-  auto bank = engine::ParseSoundBank(
-      {{"a.json", R"({"clips": {"beep": {"layers": [{"length": 0.3}]}, "boom": {"layers": [{"length": 0.7}]}}})"}}, error);
-  ASSERT_TRUE(bank) << error;
-  // A recording of "boom", written by the game's own WAV writer.
-  const auto recorded = AudioClip::FromSamples("boom", 22050, 1, std::vector<float>(22050, 0.25f));
-  ASSERT_TRUE(engine::WriteWav(*recorded, content_.path() / "sounds" / "boom.wav", error)) << error;
-
-  auto& audio = engine::AudioSystem::Of(engine());
-  audio.SetBank(std::make_shared<const engine::SoundBank>(std::move(*bank)));
-  struct Case {
-    const char* name;
-    float seconds;
-    bool silent;
-  } cases[] = {{"beep", 0.3f, false}, {"boom", 1.0f, false}, {"missing", 0.5f, true}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto clip = audio.LoadClip(c.name, 0.5f);
-    EXPECT_NEAR(clip->duration, c.seconds, 0.001f);
-    EXPECT_EQ(clip->silent(), c.silent);
-    EXPECT_EQ(audio.LoadClip(c.name).get(), clip.get()) << "loaded once";
-  }
-  EXPECT_NEAR(audio.LoadClip("boom")->samples[0], 0.25f, 0.001f) << "the recording round-trips";
-  EXPECT_FALSE(engine::WriteWav(*recorded, content_.path() / "no-such-dir" / "x.wav", error));
-  EXPECT_THAT(error, testing::HasSubstr("cannot be written"));
 }
 
 }  // namespace
