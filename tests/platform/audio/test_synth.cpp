@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
-#include <fstream>
 
 #include "platform/audio/audio.h"
 #include "platform/core/content.h"
