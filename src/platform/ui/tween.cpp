@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
 
+#include "platform/core/json_fields.h"
 #include "platform/ui/graphic.h"
 
 namespace engine {
@@ -43,7 +48,61 @@ Sample ValueAt(TransformElement& e, float t) {
   return {e.StartValue, first};
 }
 
+// --- reading elements ---
+
+using json_fields::Field;
+using json_fields::FieldError;
+
+constexpr std::string_view kTypeNames[] = {"Postion", "Scale", "Rotation", "Color", "Fill"};
+constexpr std::string_view kKindNames[] = {"Linear", "Curve", "Swing"};
+
+template <class E, std::size_t N>
+std::optional<E> ByName(std::string_view name, const std::string_view (&names)[N]) {
+  for (std::size_t i = 0; i < N; ++i)
+    if (names[i] == name) return static_cast<E>(i);
+  return std::nullopt;
+}
+std::optional<TransformType> ParseType(std::string_view n) { return ByName<TransformType>(n, kTypeNames); }
+std::string_view TypeName(TransformType t) { return kTypeNames[static_cast<int>(t)]; }
+std::optional<AnimationType> ParseKind(std::string_view n) { return ByName<AnimationType>(n, kKindNames); }
+std::string_view KindName(AnimationType t) { return kKindNames[static_cast<int>(t)]; }
+
+// [x], [x, y], [x, y, z] or [x, y, z, w]; what is left out is 0.
+struct AsVec4 {
+  void Read(const nlohmann::json& j, Vec4& out, const json_fields::Check& c) const {
+    if (!j.is_array() || j.empty() || j.size() > 4)
+      throw FieldError("", "must be a list of 1 to 4 numbers" + json_fields::detail::Found(j));
+    Vec4 v(0);
+    for (std::size_t i = 0; i < j.size(); ++i) {
+      try {
+        v[static_cast<int>(i)] = json_fields::detail::ReadNumber<float>(j[i], c);
+      } catch (const FieldError& e) {
+        throw e.Within("[" + std::to_string(i) + "]");
+      }
+    }
+    out = v;
+  }
+  nlohmann::json Write(const Vec4& v) const { return nlohmann::json::array({v.x, v.y, v.z, v.w}); }
+};
+
+const auto kElementFields = std::tuple{
+    Field{"Type", &TransformElement::Type, json_fields::ByName<TransformType>{ParseType, TypeName, 5}},
+    Field{"AnimationType", &TransformElement::AnimationType, json_fields::ByName<AnimationType>{ParseKind, KindName, 3}},
+    Field{"StartValue", &TransformElement::StartValue, AsVec4{}}.In(-100000, 100000),
+    Field{"FinishValue", &TransformElement::FinishValue, AsVec4{}}.In(-100000, 100000),
+    Field{"StartAfter", &TransformElement::StartAfter}.In(0, 600),
+    Field{"Duration", &TransformElement::Duration}.In(0, 600),
+    Field{"Reverse", &TransformElement::Reverse},
+    Field{"ReverseAfter", &TransformElement::ReverseAfter}.In(0, 600),
+};
+
 }  // namespace
+
+void ReadTransformElements(const nlohmann::json& j, std::vector<TransformElement>& out) {
+  std::vector<TransformElement> read;
+  json_fields::ListOf{kElementFields}.Read(j, read, {});
+  out = std::move(read);
+}
 
 float TweenFactor(AnimationType type, float p) {
   switch (type) {

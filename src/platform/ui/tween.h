@@ -13,6 +13,8 @@
 #include <functional>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "platform/core/engine.h"
 
 namespace engine {
@@ -44,6 +46,13 @@ struct TransformElement {
 
 // The eased share of the way at progress p of the forward part (unclamped for Swing, which overshoots).
 float TweenFactor(AnimationType type, float p);
+
+// A widget's elements as screens keep them in their tuning data, a list of objects such as
+//   {"Type": "Scale", "AnimationType": "Swing", "StartValue": [0, 0, 1], "FinishValue": [1, 1, 1],
+//    "StartAfter": 0.2, "Duration": 0.4, "Reverse": true, "ReverseAfter": 1}
+// (values of 1 to 4 numbers, the rest 0; times 0 to 600 s). Throws json_fields::FieldError naming the
+// entry and field; `out` is left as it was then.
+void ReadTransformElements(const nlohmann::json& j, std::vector<TransformElement>& out);
 
 class UIAnimation : public Component {
  public:

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
+#include "platform/core/json_fields.h"
 #include "platform/ui/tween.h"
 #include "ui_fixture.h"
 
@@ -246,6 +249,47 @@ TEST_F(Tween, AParentPlaysItsGroupOnStart) {
   EXPECT_TRUE(b->Started);
   EXPECT_TRUE(b->object().activeSelf());
   EXPECT_TRUE(first->activeSelf());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TransformElements, AreReadFromTuningDataOrRefusedNamingTheField) {
+  std::vector<engine::TransformElement> elements;
+  engine::ReadTransformElements(nlohmann::json::parse(R"([
+      {"Type": "Scale", "AnimationType": "Swing", "StartValue": [0, 0, 1], "FinishValue": [1, 1, 1],
+       "StartAfter": 0.2, "Duration": 0.4, "Reverse": true, "ReverseAfter": 1},
+      {"Type": "Fill", "FinishValue": [1]}])"),
+                                elements);
+  ASSERT_EQ(elements.size(), 2u);
+  EXPECT_EQ(elements[0].Type, engine::TransformType::Scale);
+  EXPECT_EQ(elements[0].AnimationType, engine::AnimationType::Swing);
+  EXPECT_EQ(elements[0].StartValue, engine::Vec4(0, 0, 1, 0));
+  EXPECT_FLOAT_EQ(elements[0].ReverseTime(), 1.6f);
+  EXPECT_EQ(elements[1].AnimationType, engine::AnimationType::Linear);
+  EXPECT_EQ(elements[1].FinishValue, engine::Vec4(1, 0, 0, 0));
+
+  struct Case {
+    const char* json;
+    const char* error;
+  } cases[] = {
+      {R"([{"Type": "Position"}])", "[0].Type must be one of Postion, Scale, Rotation, Color, Fill"},
+      {R"([{"Duration": -1}])", "[0].Duration must be a number from 0 to 600 (found -1)"},
+      {R"([{}, {"StartValue": [1, 2, 3, 4, 5]}])", "[1].StartValue must be a list of 1 to 4 numbers"},
+      {R"([{"FinishValue": [0, "x"]}])", "[0].FinishValue[1] must be a number from -100000 to 100000"},
+      {R"({"Type": "Scale"})", "must be a list"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    try {
+      engine::ReadTransformElements(nlohmann::json::parse(c.json), elements);
+      ADD_FAILURE() << "accepted";
+    } catch (const engine::json_fields::FieldError& e) {
+      EXPECT_THAT(e.what(), testing::HasSubstr(c.error));
+    }
+    EXPECT_EQ(elements.size(), 2u) << "left as it was";
+  }
 }
 
 }  // namespace
