@@ -120,7 +120,13 @@ void SdlAudioBackend::Mix(float* out, int frames) {
       it = done ? voices_.erase(it) : std::next(it);
     }
   }
-  for (int i = 0; i < frames * AudioClip::kChannels; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+  // Many loud sounds at once (a napalm strike over a gun nest) would clip hard; above the knee the sum is
+  // bent smoothly towards full scale instead, and quieter mixes pass untouched.
+  constexpr float kKnee = 0.7f, kRoom = 1.0f - kKnee;
+  for (int i = 0; i < frames * AudioClip::kChannels; ++i) {
+    const float m = std::abs(out[i]);
+    if (m > kKnee) out[i] = std::copysign(kKnee + kRoom * std::tanh((m - kKnee) / kRoom), out[i]);
+  }
   frames_mixed_ += static_cast<uint64_t>(frames);
 }
 
