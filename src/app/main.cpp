@@ -10,6 +10,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -17,6 +18,7 @@
 #include "app/windowed.h"
 #include "scenes/BattleRunner.h"
 #include "scenes/GameScenes.h"
+#include "scenes/SoundExport.h"
 
 namespace {
 
@@ -89,7 +91,14 @@ int main(int argc, char** argv) {
   int width = 1280, height = 720;
   app.add_option("--width", width, "Width of the window in pixels")->transform(WholeNumber(16, 16384));
   app.add_option("--height", height, "Height of the window in pixels")->transform(WholeNumber(16, 16384));
+  std::vector<std::string> writeSound;
+  app.add_option("--write-sound", writeSound,
+                 "Write one sound to a WAV file to listen to: a sound code of the battle or menu table, or a "
+                 "clip name, then the file")
+      ->expected(2);
   CLI11_PARSE(app, argc, argv);
+
+  if (!writeSound.empty()) return ironrace::WriteSoundFile(writeSound[0], writeSound[1]);
 
   ironrace::BattleRunOptions options;
   ironrace::ParseHeadlessMode(mode, options.mode);

@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "battle/core/Layers.h"
 #include "platform/audio/audio_source.h"
+#include "platform/audio/audio_system.h"
 #include "platform/physics/physics.h"
 #include "effects/DisolveEffect.h"
 #include "platform/render/model.h"
@@ -40,10 +42,15 @@ engine::ParticleSystem* Effect(engine::SceneObject& parent, const std::string& n
   return p;
 }
 
-engine::AudioSource* Sound(engine::SceneObject& on, bool loop) {
+// A positioned sound of the tank with its (synthesised) clip. It is heard at full level within 15 units
+// of the listener, about the camera's distance from the player's tank, so the player's own tank is never
+// faint and the opponent's fades as it pulls away.
+engine::AudioSource* Sound(engine::SceneObject& on, bool loop, std::string_view clip) {
   auto* s = on.AddComponent<engine::AudioSource>();
   s->loop = loop;
   s->spatialBlend = 1;
+  s->minDistance = 15;
+  s->clip = engine::AudioSystem::Of(on.engine()).LoadClip(clip);
   return s;
 }
 
@@ -114,7 +121,7 @@ void AddTankEffects(Tank& tank, engine::SceneObject& root) {
     tank.FireParticles.push_back(
         Effect(root, "Fire" + std::to_string(i), {i == 0 ? -0.6f : 0.6f, 1.2f, 0}, true, 15, {1, 0.4f, 0, 1}));
   engine::SceneObject* fire = Child(root, "FireSound");
-  tank.FireSound = Sound(*fire, true);
+  tank.FireSound = Sound(*fire, true, "tank_burning");
 }
 
 }  // namespace
@@ -139,7 +146,9 @@ PlayerTank* BuildPlayerTank(engine::SceneObject& root, const TankOptions& option
   arc->lineRenderer = line;
   arc->AimMask = layers::AimLineMask & ~engine::layers::Bit(o.layer);
 
-  root.AddComponent<engine::AudioSource>()->loop = true;  // the charging hum
+  auto* hum = root.AddComponent<engine::AudioSource>();  // the charging hum, its pitch rising with the charge
+  hum->loop = true;
+  hum->clip = engine::AudioSystem::Of(root.engine()).LoadClip("charge_hum");
 
   auto* tank = root.AddComponent<PlayerTank>();
   tank->MoveSpeed = o.MoveSpeed;
@@ -154,7 +163,7 @@ PlayerTank* BuildPlayerTank(engine::SceneObject& root, const TankOptions& option
   tank->tankCollider = root.GetComponent<engine::Collider>();
   AddTankEffects(*tank, root);
   tank->SpeedEffect = Effect(root, "SpeedEffect", {0, 0.5f, -1.8f}, true, 30, {1, 1, 1, 0.8f});
-  tank->SpeedSound = Sound(tank->SpeedEffect->object(), true);
+  tank->SpeedSound = Sound(tank->SpeedEffect->object(), true, "speed_boost");
   tank->Dash = Effect(*h.head, "Dash", {0, 0, 0}, false, 0, {0.5f, 0.9f, 1, 1});
   tank->Dash->bursts.push_back({0, 20});
   tank->HealParticles = Effect(root, "Heal", {0, 1, 0}, false, 30, {0.3f, 1, 0.3f, 1});
@@ -197,7 +206,7 @@ GhostTankScript* BuildGhostTank(engine::SceneObject& root, const TankOptions& op
   for (int i = 0; i < 2; ++i)
     ghost->FireParticles.push_back(
         Effect(root, "Fire" + std::to_string(i), {i == 0 ? -0.6f : 0.6f, 1.2f, 0}, true, 15, {1, 0.4f, 0, 1}));
-  ghost->FireSound = Sound(*Child(root, "FireSound"), true);
+  ghost->FireSound = Sound(*Child(root, "FireSound"), true, "tank_burning");
   ghost->CollectRenderers();
   return ghost;
 }

@@ -97,7 +97,9 @@ void SdlAudioBackend::Mix(float* out, int frames) {
       const double length = static_cast<double>(clip.frames());
       if (v.paused) { ++it; continue; }
       const double step = static_cast<double>(clip.sampleRate) / rate_ * v.params.pitch;
-      const float gain = v.params.muted ? 0.0f : v.params.volume;
+      const float gain = v.params.muted ? 0.0f : v.params.volume * v.params.attenuation;
+      // A balance rather than a constant-power pan: a sound straight ahead keeps its full level.
+      const float side[AudioClip::kChannels] = {std::min(1.0f, 1 - v.params.pan), std::min(1.0f, 1 + v.params.pan)};
       bool done = false;
       for (int i = 0; i < frames; ++i) {
         if (v.frame >= length) {
@@ -111,14 +113,20 @@ void SdlAudioBackend::Mix(float* out, int frames) {
         for (int ch = 0; ch < AudioClip::kChannels; ++ch) {
           const float sa = clip.samples[a * AudioClip::kChannels + ch];
           const float sb = clip.samples[b * AudioClip::kChannels + ch];
-          out[i * AudioClip::kChannels + ch] += (sa + (sb - sa) * t) * gain;
+          out[i * AudioClip::kChannels + ch] += (sa + (sb - sa) * t) * gain * side[ch];
         }
         v.frame += step;
       }
       it = done ? voices_.erase(it) : std::next(it);
     }
   }
-  for (int i = 0; i < frames * AudioClip::kChannels; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+  // Many loud sounds at once (a napalm strike over a gun nest) would clip hard; above the knee the sum is
+  // bent smoothly towards full scale instead, and quieter mixes pass untouched.
+  constexpr float kKnee = 0.7f, kRoom = 1.0f - kKnee;
+  for (int i = 0; i < frames * AudioClip::kChannels; ++i) {
+    const float m = std::abs(out[i]);
+    if (m > kKnee) out[i] = std::copysign(kKnee + kRoom * std::tanh((m - kKnee) / kRoom), out[i]);
+  }
   frames_mixed_ += static_cast<uint64_t>(frames);
 }
 

@@ -1,4 +1,5 @@
-// Clips from the content's sounds/ folder, and the silent stand-ins when a file cannot be used.
+// Clips from the content's sounds/ folder or the synthesised bank, and the silent stand-ins when neither
+// serves.
 #include <gmock/gmock.h>
 
 #include <cstring>
@@ -88,6 +89,34 @@ TEST_F(AudioClipTest, TheServiceLoadsEachNameOnce) {
   log_.Clear();
   EXPECT_EQ(audio.LoadClip("Nothing", 2), missing);
   EXPECT_TRUE(log_.lines().empty()) << "a missing file is reported once";
+}
+
+TEST_F(AudioClipTest, ARecordingWinsOverAPatchAndAnUnknownNameIsSilent) {
+  std::string error;
+  auto bank = engine::ParseSoundBank(
+      {{"a.json", R"({"clips": {"beep": {"layers": [{"length": 0.3}]}, "boom": {"layers": [{"length": 0.7}]}}})"}}, error);
+  ASSERT_TRUE(bank) << error;
+  // A recording of "boom", written by the game's own WAV writer.
+  const auto recorded = AudioClip::FromSamples("boom", 22050, 1, std::vector<float>(22050, 0.25f));
+  ASSERT_TRUE(engine::WriteWav(*recorded, content_.path() / "sounds" / "boom.wav", error)) << error;
+
+  auto& audio = engine::AudioSystem::Of(engine());
+  audio.SetBank(std::make_shared<const engine::SoundBank>(std::move(*bank)));
+  struct Case {
+    const char* name;
+    float seconds;
+    bool silent;
+  } cases[] = {{"beep", 0.3f, false}, {"boom", 1.0f, false}, {"missing", 0.5f, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto clip = audio.LoadClip(c.name, 0.5f);
+    EXPECT_NEAR(clip->duration, c.seconds, 0.001f);
+    EXPECT_EQ(clip->silent(), c.silent);
+    EXPECT_EQ(audio.LoadClip(c.name).get(), clip.get()) << "loaded once";
+  }
+  EXPECT_NEAR(audio.LoadClip("boom")->samples[0], 0.25f, 0.001f) << "the recording round-trips";
+  EXPECT_FALSE(engine::WriteWav(*recorded, content_.path() / "no-such-dir" / "x.wav", error));
+  EXPECT_THAT(error, testing::HasSubstr("cannot be written"));
 }
 
 }  // namespace
