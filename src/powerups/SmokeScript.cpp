@@ -32,7 +32,9 @@ void SmokeScript::OnTriggerEnter(engine::Collider& other) {
 }
 
 void SmokeScript::OnTriggerExit(engine::Collider& other) {
-  if (other.object().tag == "Tank" && isApplied) GiveBack();
+  // Only the tank that took the cover gives it back: the AI driving out of the cloud is no reason.
+  if (other.object().tag == "Tank" && isApplied && other.object().GetComponentInParent<PlayerTank>() == tank)
+    GiveBack();
 }
 
 void SmokeScript::OnDisable() { GiveBack(); }

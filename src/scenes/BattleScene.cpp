@@ -144,9 +144,10 @@ void BuildEffects(engine::Engine& e, const EffectsTuning& c) {
   fx->NapalmMissle.resize(3);
   for (int i = 0; i < 3; ++i) {
     missile("NapalmMissle_" + std::to_string(i), fx->NapalmMissle[static_cast<std::size_t>(i)]);
-    // The blast points lie along the strip the napalm burns.
+    // The blast points lie along the strip the napalm burns. The rig is turned as the strip's marker is,
+    // pitched 90 degrees to lie flat, so the strip runs along the rig's own up axis.
     fx->NapalmMissle[static_cast<std::size_t>(i)].Blast->object().SetParent(fx->Napalm, false);
-    fx->NapalmMissle[static_cast<std::size_t>(i)].Blast->object().SetLocalPosition({0, 0, (i - 1) * 4.0f});
+    fx->NapalmMissle[static_cast<std::size_t>(i)].Blast->object().SetLocalPosition({0, (i - 1) * 4.0f, 0});
   }
 }
 

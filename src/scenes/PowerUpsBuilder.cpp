@@ -199,8 +199,12 @@ void BuildPowerUps(engine::Engine& e, const PowerUpTuning& t, LevelManager& lm, 
   for (int i = 0; i < t.decoys; ++i) decoy->Decoys.push_back(Decoy(e, "Decoy_" + std::to_string(i), props));
 
   Kind<EMPPowerUp>(e, root, lm, PowerUpTypes::EMP);
-  Kind<NapalmPowerUp>(e, root, lm, PowerUpTypes::Napalm)->Target =
-      Marker(e, "NapalmStrip", props, 2.5f, {1, 0.5f, 0.1f, 1});
+  {
+    // The strip is turned (90, heading, 0) like the napalm rig: it runs along its own up axis.
+    auto* strip = Make(e, "NapalmStrip", props, false);
+    Shape(e, "Strip", strip, engine::PrimitiveType::Cube, {4, 12, 0.02f}, {1, 0.5f, 0.1f, 1});
+    Kind<NapalmPowerUp>(e, root, lm, PowerUpTypes::Napalm)->Target = strip->AddComponent<GroundMarker>();
+  }
   Kind<HealPowerUp>(e, root, lm, PowerUpTypes::Heal);
 
   auto* smoke = Kind<SmokeScreenPowerUp>(e, root, lm, PowerUpTypes::SmokeScreen);
