@@ -109,9 +109,10 @@ int main(int argc, char** argv) {
     ironrace::ParseHeadlessMode(mode, options.mode);
     options.route = route;
     options.seed = seed;
-    std::string loadoutError;
-    if (!loadout.empty()) ironrace::ParseLoadout(loadout, options.loadout, loadoutError);
-    if (!aiLoadout.empty()) ironrace::ParseLoadout(aiLoadout, options.aiLoadout, loadoutError);
+    std::string loadoutError;  // both were checked when the flags were read
+    std::vector<ironrace::PowerUpTypes> kinds;
+    if (app.count("--loadout") && ironrace::ParseLoadout(loadout, kinds, loadoutError)) options.loadout = kinds;
+    if (app.count("--ai-loadout") && ironrace::ParseLoadout(aiLoadout, kinds, loadoutError)) options.aiLoadout = kinds;
     if (cardLevel > 0) options.cardLevel = cardLevel;
     if (difficulty >= 0) options.difficulty = static_cast<float>(difficulty);
     ironrace::BattleRunner runner(eng, options);

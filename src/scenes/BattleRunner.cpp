@@ -41,7 +41,7 @@ double Round4(float v) { return std::round(static_cast<double>(v) * 1e4) / 1e4; 
 bool ParseLoadout(const std::string& text, std::vector<PowerUpTypes>& out, std::string& error) {
   std::vector<PowerUpTypes> kinds;
   std::size_t from = 0;
-  for (;;) {
+  for (; !text.empty();) {
     const std::size_t comma = text.find(',', from);
     const std::string name = text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
     const auto kind = ParsePowerUpType(name);
@@ -139,8 +139,8 @@ bool BattleRunner::Start(std::string& error) {
   game->GameData.EnergySpeed = profile.content->GameData.EnergySpeed;
   game->GameData.MaxEnergy = profile.content->GameData.MaxEnergy;
   // Loadouts and difficulty of the run, before anything of the scene has started.
-  if (!options_.loadout.empty()) game->EquippedPowerUp = Cards(options_.loadout, *game);
-  if (!options_.aiLoadout.empty()) game->AIEquippedPowerUp = Cards(options_.aiLoadout, *game);
+  if (options_.loadout) game->EquippedPowerUp = Cards(*options_.loadout, *game);
+  if (options_.aiLoadout) game->AIEquippedPowerUp = Cards(*options_.aiLoadout, *game);
   if (options_.cardLevel) {
     for (auto& c : game->EquippedPowerUp) c.Level = *options_.cardLevel;
     for (auto& c : game->AIEquippedPowerUp) c.Level = *options_.cardLevel;

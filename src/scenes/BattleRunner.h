@@ -27,16 +27,18 @@ struct BattleRunOptions {
   uint64_t seed = 1;
   std::filesystem::path contentDir;      // empty: engine::ContentDirectory()
   float maxSeconds = 0;                  // bound of simulated battle time; 0: the content's
-  // Loadouts of the player and of the AI (up to six kinds each); empty: the content's loader list.
-  std::vector<PowerUpTypes> loadout, aiLoadout;
+  // Loadouts of the player and of the AI (up to six kinds each, none for no power-ups); unset: the
+  // content's loader list.
+  std::optional<std::vector<PowerUpTypes>> loadout, aiLoadout;
   // Level of every card of both loadouts; none: the level of the player's own card, else 1.
   std::optional<int> cardLevel;
   // The AI's difficulty; none: the battle driver's choice from the battle tuning.
   std::optional<float> difficulty;
 };
 
-// A loadout as the command line writes it: kind names of PowerUpTypes separated by commas, at most six.
-// False with `error` naming the first unknown kind (or saying there are too many).
+// A loadout as the command line writes it: kind names of PowerUpTypes separated by commas, at most six;
+// the empty text is a loadout of none. False with `error` naming the first unknown kind (or saying there
+// are too many).
 bool ParseLoadout(const std::string& text, std::vector<PowerUpTypes>& out, std::string& error);
 inline constexpr std::size_t kMaxLoadout = 6;
 
