@@ -60,7 +60,7 @@ engine::Routine UIManager::Opening() {
     if (GameManager* game = GameManager::Instance)
       for (PowerupButton* b : EquippedButtons)
         if (b)
-          if (auto card = game->GetRandomPowerUp()) b->Init(*card);
+          if (const EquipedPowerUp* card = game->DrawRandomPowerUp()) b->Init(*card);
   }
   co_await engine::WaitSeconds(1.0f);
 }

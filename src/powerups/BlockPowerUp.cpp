@@ -16,9 +16,8 @@ void BlockPowerUp::Apply() {
     if (!isGhostBlock && GhostBlock) {
       engine::Vec3 dir;
       const engine::Vec3 at = other->GetPositionInfront(kOpponentAhead, dir);
-      engine::Ref<Tank> held(other);
-      GhostBlock->Show(at, dir, [held] {
-        if (Tank* t = held.get()) t->StopTank();
+      GhostBlock->Show(at, dir, [this] {
+        if (Tank* t = OtherTank()) t->StopTank();
       });
       isGhostBlock = true;
     }

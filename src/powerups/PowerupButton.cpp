@@ -108,7 +108,7 @@ void PowerupButton::Close() {
   Battle* b = Driver();
   if (b && b->IsTutorial) return;  // in the tutorial a used button stays empty
   if (GameManager* game = GameManager::Instance)
-    if (auto card = game->GetRandomPowerUp()) Set(*card);
+    if (const EquipedPowerUp* card = game->DrawRandomPowerUp()) Set(*card);
 }
 
 void PowerupButton::Play(engine::SceneObject* animation) {

@@ -281,7 +281,6 @@ Routes* BuildRoutes(engine::Engine& e, const std::vector<RouteContent>& content,
 void BuildWeapons(engine::Engine& e, const ProjectileTuning& projectiles) {
   auto* pool = Make(e, "WeaponsPool")->AddComponent<WeaponsPool>();
   SetPoolTemplates(*pool, projectiles);
-  pool->ProtonTemplate = MakeProtonTemplate();
 }
 
 PlayerTank* BuildPlayer(engine::Engine& e, const TankOptions& tuning) {
