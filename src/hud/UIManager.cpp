@@ -96,15 +96,23 @@ void UIManager::ShowHUD() {
 }
 
 void UIManager::Update() {
+  auto& in = engine().input();
+  // On a keyboard the arrow keys work the stick; letting go of them centres it.
+  const engine::Vec2 arrows{(in.GetKey("right") ? 1.0f : 0.0f) - (in.GetKey("left") ? 1.0f : 0.0f),
+                            (in.GetKey("up") ? 1.0f : 0.0f) - (in.GetKey("down") ? 1.0f : 0.0f)};
+  if (arrows != engine::Vec2(0)) Joystick.direction = glm::normalize(arrows);
+  else if (arrowsHeld_) Joystick.direction = {0, 0};
+  arrowsHeld_ = arrows != engine::Vec2(0);
   if (PlayerTank) PlayerTank->ApplyMachineGun(Joystick.direction);
 
-  auto& in = engine().input();
   if (in.GetKey("m")) engine().LoadScene(1);
   if (PlayerTank) {
     if (in.GetKeyDown("a")) AttackPressed();
     if (in.GetKeyUp("a")) AttackUnPressed();
     if (in.GetKeyDown("s")) SuperAttackPressed();
     if (in.GetKeyUp("s")) SuperAttackUnPressed();
+    if (in.GetKeyDown("lctrl")) PlayerTank->SpeedUp();
+    if (in.GetKeyUp("lctrl")) PlayerTank->SpeedDown();
   }
 }
 

@@ -129,6 +129,7 @@ class UIManager : public BattleHud {
   static std::string FormatEnergy(float energy);
 
  private:
+  bool arrowsHeld_ = false;  // the arrow keys moved the stick last frame
   engine::Routine Opening();
   engine::Routine VersusScreen();
   HealthUI* MakeHealthUI(const engine::Template& t, engine::SceneObject* obj);

@@ -116,7 +116,8 @@ bool BattleRunner::Start(std::string& error) {
   if (options_.maxSeconds <= 0) options_.maxSeconds = content_->maxBattleSeconds;
 
   engine_.random().Seed(options_.seed);
-  if (!engine_.input().scripted()) engine_.SetInputSource(std::make_unique<engine::ScriptedInput>());
+  if (options_.scriptedInput && !engine_.input().scripted())
+    engine_.SetInputSource(std::make_unique<engine::ScriptedInput>());
 
   GameManager* game = GameManager::Instance ? GameManager::Instance : GameManager::Create(engine_);
   game->GameData = profile.content->GameData;
@@ -147,9 +148,11 @@ bool BattleRunner::Start(std::string& error) {
   }
   for (const auto& c : game->EquippedPowerUp) playerKinds_.push_back(c.Type);
   for (const auto& c : game->AIEquippedPowerUp) opponentKinds_.push_back(c.Type);
-  auto* pilotObj = engine_.CreateObject("Pilot");
-  pilot_ = pilotObj->AddComponent<BattlePilot>();
-  pilot_->tuning = content_->pilot;
+  if (options_.pilot) {
+    auto* pilotObj = engine_.CreateObject("Pilot");
+    pilot_ = pilotObj->AddComponent<BattlePilot>();
+    pilot_->tuning = content_->pilot;
+  }
   return true;
 }
 
@@ -161,9 +164,10 @@ bool BattleRunner::Over() const {
   return now >= options_.maxSeconds;
 }
 
-bool BattleRunner::Step() {
+bool BattleRunner::Step(float realSeconds) {
   if (!content_ || Over()) return false;
-  engine_.Frame();
+  if (realSeconds > 0) engine_.Frame(realSeconds);
+  else engine_.Frame();
   ++frames_;
   if (frames_ == 1 && options_.difficulty)
     if (auto* lm = LevelManager::Instance())

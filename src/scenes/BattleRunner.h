@@ -1,5 +1,5 @@
-// A whole battle without a window: loads the battle scene the way the stand-alone loader does, lets the
-// built-in pilot drive the player's tank, and reports the outcome as one JSON line.
+// A whole battle, headless or in a window: loads the battle scene the way the stand-alone loader does, lets the
+// built-in pilot (or the person at the input) drive the player's tank, and reports the outcome as one JSON line.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +34,8 @@ struct BattleRunOptions {
   std::optional<int> cardLevel;
   // The AI's difficulty; none: the battle driver's choice from the battle tuning.
   std::optional<float> difficulty;
+  bool pilot = true;                     // the built-in pilot drives; false: the person at the input source
+  bool scriptedInput = true;             // replaces the engine's input source with a scripted one
 };
 
 // A loadout as the command line writes it: kind names of PowerUpTypes separated by commas, at most six;
@@ -67,8 +69,9 @@ class BattleRunner {
   // Seeds the engine, prepares the session and loads the battle scene. False with `error` on bad
   // options or content.
   bool Start(std::string& error);
-  // One frame. False once the battle has ended or the bound is reached.
-  bool Step();
+  // One frame of the fixed frame time, or of `realSeconds` when above 0 (a windowed game's real frame).
+  // False once the battle has ended or the bound is reached.
+  bool Step(float realSeconds = 0);
   // Steps to the end.
   BattleOutcome Run();
   BattleOutcome Outcome() const;

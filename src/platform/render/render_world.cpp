@@ -4,6 +4,7 @@
 
 #include "platform/core/log.h"
 #include "platform/render/camera.h"
+#include "platform/render/particles.h"
 #include "platform/render/renderer.h"
 
 namespace engine {
@@ -12,6 +13,8 @@ RenderWorld::RenderWorld(Engine& engine) : engine_(engine) { engine_.AddSystem(t
 
 RenderWorld::~RenderWorld() {
   for (Camera* c : cameras_) c->world_ = nullptr;
+  for (Renderer* r : renderers_) r->world_ = nullptr;
+  for (ParticleSystem* p : particles_) p->world_ = nullptr;
   engine_.RemoveSystem(this);
 }
 
@@ -24,6 +27,40 @@ void RenderWorld::Add(Camera* c) {
 void RenderWorld::Remove(Camera* c) {
   std::erase(cameras_, c);
   if (c->world_ == this) c->world_ = nullptr;
+}
+
+void RenderWorld::Add(Renderer* r) {
+  if (r->world_ == this) return;
+  r->world_ = this;
+  renderers_.push_back(r);
+}
+
+void RenderWorld::Remove(Renderer* r) {
+  std::erase(renderers_, r);
+  if (r->world_ == this) r->world_ = nullptr;
+}
+
+void RenderWorld::Add(ParticleSystem* p) {
+  if (p->world_ == this) return;
+  p->world_ = this;
+  particles_.push_back(p);
+}
+
+void RenderWorld::Remove(ParticleSystem* p) {
+  std::erase(particles_, p);
+  if (p->world_ == this) p->world_ = nullptr;
+}
+
+void RenderWorld::SetMesh(const std::string& name, MeshData mesh) {
+  auto& slot = meshes_[name];
+  const uint64_t version = slot.version + 1;
+  slot = std::move(mesh);
+  slot.version = version;
+}
+
+const MeshData* RenderWorld::FindMesh(std::string_view name) const {
+  auto it = meshes_.find(std::string(name));
+  return it == meshes_.end() ? nullptr : &it->second;
 }
 
 Camera* RenderWorld::mainCamera() const {
