@@ -1,8 +1,9 @@
-// A whole headless battle on the longest route, with the built-in pilot: wall time per simulated second,
-// per frame (median and p99), and heap allocations per frame once the battle runs.
+// A whole headless battle on the longest route, with the built-in pilot, both sides firing power-ups all
+// race: wall time per simulated second, per frame (median and p99), and heap allocations per frame once
+// the battle runs, charged-shell frames apart.
 //
 // Goals: at least 500 simulated seconds per wall second on one core, p99 frame under 1 ms, and no
-// allocation in a frame apart from those that fire a charged shell (each shell is a fresh object).
+// allocation in a frame once the battle runs, charged-shell frames included (shells are pooled).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -65,6 +66,10 @@ void BM_HeadlessBattleLongestRoute(benchmark::State& state) {
     options.route = route;
     options.mode = ironrace::GameModes::FakeMulti;
     options.seed = 99;
+    using K = ironrace::PowerUpTypes;
+    // The ground-targeted kinds and the wall for the pilot; the attacks, heal and armour for the AI.
+    options.loadout = std::vector<K>{K::AirStrike, K::Napalm, K::SmokeScreen, K::Decoy, K::Plasma, K::Block};
+    options.aiLoadout = std::vector<K>{K::Fire, K::SlowDownOther, K::Plasma, K::Block, K::Heal, K::Armor};
     ironrace::BattleRunner runner(eng, options);
     if (!runner.Start(error)) {
       state.SkipWithError(error.c_str());
@@ -102,6 +107,11 @@ void BM_HeadlessBattleLongestRoute(benchmark::State& state) {
     }
     const auto outcome = runner.Outcome();
     state.counters["battle_s"] = outcome.battleTime;
+    int uses = 0, aiUses = 0;
+    for (int n : outcome.playerUses) uses += n;
+    for (int n : outcome.opponentUses) aiUses += n;
+    state.counters["player_powerups"] = uses;
+    state.counters["ai_powerups"] = aiUses;
   }
   std::sort(frameUs.begin(), frameUs.end());
   auto pct = [&](double p) { return frameUs.empty() ? 0.0 : frameUs[static_cast<std::size_t>(p * (frameUs.size() - 1))]; };

@@ -84,26 +84,33 @@ engine::Routine EffectManager::Explode() {
 void EffectManager::FireNapalm(int i) {
   if (i < 0 || i >= static_cast<int>(NapalmMissle.size())) return;
   DirectMissle& m = NapalmMissle[static_cast<std::size_t>(i)];
-  const engine::Vec3 blast = m.Blast ? m.Blast->object().position() : (Napalm ? Napalm->position() : engine::Vec3{0});
-  engine::Engine* eng = &engine();
-  m.Play(blast, [eng, blast] {
-    if (auto* sfx = GameSFXManager::Instance()) sfx->Play3DClip("Napalm", blast);
-    auto hits = engine::PhysicsWorld::Of(*eng).OverlapSphere(blast, 2.0f);
-    if (auto* battle = Battle::Instance()) battle->ApplyScreenShake();
-    // Refs: a hit may destroy other objects of the list.
-    std::vector<engine::Ref<Damagable>> targets;
-    for (auto* c : hits)
-      if (auto* d = c->object().GetComponent<Damagable>()) targets.emplace_back(d);
-    for (auto& t : targets)
-      if (Damagable* d = t.get()) d->TakeHit(100);
-  });
+  m.Play(NapalmBlast(i), [this, i] { NapalmImpact(i); });
+}
+
+engine::Vec3 EffectManager::NapalmBlast(int i) const {
+  const DirectMissle& m = NapalmMissle[static_cast<std::size_t>(i)];
+  return m.Blast ? m.Blast->object().position() : (Napalm ? Napalm->position() : engine::Vec3{0});
+}
+
+void EffectManager::NapalmImpact(int i) {
+  const engine::Vec3 blast = NapalmBlast(i);
+  if (auto* sfx = GameSFXManager::Instance()) sfx->Play3DClip("Napalm", blast);
+  engine::PhysicsWorld::Of(engine()).OverlapSphere(blast, 2.0f, engine::layers::kAll, hits_);
+  if (auto* battle = Battle::Instance()) battle->ApplyScreenShake();
+  // Refs: a hit may destroy other objects of the list.
+  targets_.clear();
+  for (auto* c : hits_)
+    if (auto* d = c->object().GetComponent<Damagable>()) targets_.emplace_back(d);
+  for (auto& t : targets_)
+    if (Damagable* d = t.get()) d->TakeHit(100);
+  targets_.clear();
 }
 
 void EffectManager::ShootSniper(Damagable* target) {
   if (!target) return;
-  engine::Ref<Damagable> ref(target);
-  Sniper.Play(target->object().position(), [ref] {
-    if (Damagable* e = ref.get()) e->TakeHit(100);
+  sniperTarget_ = target;
+  Sniper.Play(target->object().position(), [this] {
+    if (Damagable* e = sniperTarget_.get()) e->TakeHit(100);
   });
 }
 

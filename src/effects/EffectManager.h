@@ -11,6 +11,7 @@
 #include "platform/core/math.h"
 
 namespace engine {
+class Collider;
 class ParticleSystem;
 }
 
@@ -60,6 +61,12 @@ class EffectManager : public engine::Component {
 
  private:
   engine::Routine Explode();
+  engine::Vec3 NapalmBlast(int i) const;
+  void NapalmImpact(int i);
+  // Kept between uses so that an impact allocates nothing.
+  std::vector<engine::Collider*> hits_;
+  std::vector<engine::Ref<Damagable>> targets_;
+  engine::Ref<Damagable> sniperTarget_;
 };
 
 }  // namespace ironrace

@@ -153,8 +153,13 @@ void GameManager::UpdateLoadout(const ironrace::Inventory& item) {
 }
 
 std::optional<EquipedPowerUp> GameManager::GetRandomPowerUp() {
+  if (const EquipedPowerUp* card = DrawRandomPowerUp()) return *card;
+  return std::nullopt;
+}
+
+const EquipedPowerUp* GameManager::DrawRandomPowerUp() {
   const int n = static_cast<int>(EquippedPowerUp.size());
-  if (n == 0) return std::nullopt;
+  if (n == 0) return nullptr;
   int index = 0;
   // With a single entry there is nothing else to draw, so the redraw would never end.
   if (n > 1) {
@@ -163,7 +168,7 @@ std::optional<EquipedPowerUp> GameManager::GetRandomPowerUp() {
     } while (index == lastPowerUpIndex);
   }
   lastPowerUpIndex = index;
-  return EquippedPowerUp[index];
+  return &EquippedPowerUp[static_cast<std::size_t>(index)];
 }
 
 // --- AI opponent ---

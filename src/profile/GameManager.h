@@ -97,6 +97,9 @@ class GameManager : public engine::Component {
   // The next power-up for a battle button, never the entry handed out last while two or more are
   // equipped. With one entry that one comes again; with none there is nothing (nullopt).
   std::optional<EquipedPowerUp> GetRandomPowerUp();
+  // The same draw without the copy (the HUD's buttons draw often in a battle); null with no loadout. The
+  // card stays valid until EquippedPowerUp changes.
+  const EquipedPowerUp* DrawRandomPowerUp();
   int LastPowerUpIndex() const { return lastPowerUpIndex; }
 
   // --- AI opponent ---

@@ -29,6 +29,7 @@
 #include "platform/services/room.h"
 #include "profile/GameManager.h"
 #include "scenes/LevelLoader.h"
+#include "scenes/PowerUpsBuilder.h"
 #include "tanks/CameraFollow.h"
 #include "tanks/GhostTankScript.h"
 #include "tanks/PlayerTank.h"
@@ -267,9 +268,10 @@ void BuildEffects(engine::Engine& e, const EffectsTuning& c) {
   fx->NapalmMissle.resize(3);
   for (int i = 0; i < 3; ++i) {
     missile("NapalmMissle_" + std::to_string(i), fx->NapalmMissle[static_cast<std::size_t>(i)]);
-    // The blast points lie along the strip the napalm burns.
+    // The blast points lie along the strip the napalm burns. The rig is turned as the strip's marker is,
+    // pitched 90 degrees to lie flat, so the strip runs along the rig's own up axis.
     fx->NapalmMissle[static_cast<std::size_t>(i)].Blast->object().SetParent(fx->Napalm, false);
-    fx->NapalmMissle[static_cast<std::size_t>(i)].Blast->object().SetLocalPosition({0, 0, (i - 1) * 4.0f});
+    fx->NapalmMissle[static_cast<std::size_t>(i)].Blast->object().SetLocalPosition({0, (i - 1) * 4.0f, 0});
   }
 }
 
@@ -378,7 +380,6 @@ Routes* BuildRoutes(engine::Engine& e, const std::vector<RouteContent>& content,
 void BuildWeapons(engine::Engine& e, const ProjectileTuning& projectiles) {
   auto* pool = Make(e, "WeaponsPool")->AddComponent<WeaponsPool>();
   SetPoolTemplates(*pool, projectiles);
-  pool->ProtonTemplate = MakeProtonTemplate();
 }
 
 PlayerTank* BuildPlayer(engine::Engine& e, const TankOptions& tuning) {
@@ -512,6 +513,7 @@ LevelManager* BuildBattleScene(engine::Engine& e, const BattleContent& c, const 
   lm->Logo = logo;
   lm->GhostTank = opponents.ghost;
   ui->levelManager = lm;
+  BuildPowerUps(e, c.powerUps, *lm, *ui);
   return lm;
 }
 

@@ -211,12 +211,11 @@ void PlayerTank::FireMissle(float scale) {
   fx::Play(Dash);
   ++chargedShotsFired;
   WeaponsPool* pool = WeaponsPool::Instance();
-  if (!pool || !pool->ProtonTemplate) return;
+  if (!pool) return;
   engine::SceneObject* from = head ? head : &object();
   const float yaw = from->eulerAngles().y;
-  engine::SceneObject* shell =
-      engine().Instantiate(pool->ProtonTemplate, from->position(), engine::math::Euler(0, yaw, 0));
-  if (auto* p = shell ? shell->GetComponent<ProtonMissle>() : nullptr) p->Fire(level, chargedAttackSpeed, scale);
+  if (ProtonMissle* p = pool->NextShell(from->position(), engine::math::Euler(0, yaw, 0)))
+    p->Fire(level, chargedAttackSpeed, scale);
 }
 
 // --- speed ---

@@ -8,6 +8,7 @@
 #include "platform/render/renderer.h"
 #include "profile/JsonRead.h"
 #include "weapons/MachineBullet.h"
+#include "weapons/ProtonMissle.h"
 #include "weapons/Missile.h"
 #include "weapons/WeaponsPool.h"
 
@@ -117,6 +118,7 @@ void SetPoolTemplates(WeaponsPool& pool, const ProjectileTuning& t) {
   pool.BulletTemplate = MakeTankBulletTemplate(t);
   pool.EnemyTemplate = MakeEnemyBulletTemplate(t);
   pool.MissileTemplate = MakeMissileTemplate(t);
+  pool.ProtonTemplate = MakeProtonTemplate();
 }
 
 }  // namespace ironrace

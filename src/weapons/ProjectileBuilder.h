@@ -33,7 +33,7 @@ engine::Template MakeTankBulletTemplate(const ProjectileTuning& t = {});
 engine::Template MakeEnemyBulletTemplate(const ProjectileTuning& t = {});
 engine::Template MakeMissileTemplate(const ProjectileTuning& t = {});
 
-// Gives the pool its three pooled templates (the charged shell's template is the battle's own).
+// Gives the pool its templates: the two bullets, the missile and the charged shell.
 void SetPoolTemplates(WeaponsPool& pool, const ProjectileTuning& t = {});
 
 }  // namespace ironrace

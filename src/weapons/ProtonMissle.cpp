@@ -8,10 +8,31 @@
 #include "platform/render/particles.h"
 #include "platform/render/renderer.h"
 #include "profile/GameManager.h"
+#include "weapons/Bullet.h"
 
 namespace ironrace {
 
+void ProtonMissle::Awake() { RegisterCall("Park", [this] { Park(); }); }
+
+void ProtonMissle::Park() {
+  active = false;
+  object().SetPosition(kParkingPlace);
+  object().SetActive(false);
+}
+
+void ProtonMissle::Remove(float delay) {
+  if (!pooled)
+    engine().Destroy(&object(), delay);
+  else if (delay > 0)
+    Schedule("Park", delay);
+  else
+    Park();
+}
+
 void ProtonMissle::Fire(int /*level*/, float speedValue, float size) {
+  CancelSchedule("Park");  // a pooled shell fired again starts a flight of its own
+  if (BulletHead) BulletHead->SetActive(true);
+  if (trail) trail->Clear();
   if (explosion) explosion->object().SetLocalScale(engine::Vec3{size * 2.5f});
   Damage = static_cast<int>(std::nearbyint(size * 50.0f));  // halves to even
   speed = speedValue * size * 0.25f;
@@ -28,7 +49,7 @@ void ProtonMissle::Update() {
   if (object().position().y < kFloor) {
     // Fell off the world without meeting anything.
     active = false;
-    engine().Destroy(&object());
+    Remove(0);
   }
 }
 
@@ -45,7 +66,7 @@ void ProtonMissle::OnTriggerEnter(engine::Collider& other) {
     }
   }
   if (BulletHead) BulletHead->SetActive(false);
-  engine().Destroy(&object(), 1.0f);
+  Remove(1.0f);
 }
 
 engine::Template MakeProtonTemplate() {

@@ -1,5 +1,6 @@
 // The charged shell the player's tank fires when a charged attack is released: flies straight ahead,
-// drops under gravity, and on its first trigger contact explodes, damages what it hit and goes.
+// drops under gravity, and on its first trigger contact explodes, damages what it hit and goes. A shell of
+// the projectile pool goes back to its parking place; any other copy is destroyed.
 #pragma once
 
 #include "platform/core/engine.h"
@@ -27,6 +28,13 @@ class ProtonMissle : public engine::Component {
   engine::SceneObject* BulletHead = nullptr;  // hidden on impact
   bool active = false;
   engine::Vec3 velocity{0};                   // falling velocity from gravity
+  bool pooled = false;                        // belongs to the projectile pool: parked, not destroyed
+
+  void Awake() override;
+  // Back to the pool's parking place, inactive (a pooled shell's end).
+  void Park();
+  // The shell's end: parked or destroyed, after `delay` seconds.
+  void Remove(float delay);
 
   // `level` is not used; `size` is the charge scale (above 1).
   void Fire(int level, float speedValue, float size);

@@ -56,6 +56,7 @@ void WeaponsPool::CreateWeapon(const engine::Template& tmpl, std::vector<T*>& li
 
 template void WeaponsPool::CreateWeapon<MachineBullet>(const engine::Template&, std::vector<MachineBullet*>&, int, int);
 template void WeaponsPool::CreateWeapon<Missile>(const engine::Template&, std::vector<Missile*>&, int, int);
+template void WeaponsPool::CreateWeapon<ProtonMissle>(const engine::Template&, std::vector<ProtonMissle*>&, int, int);
 
 void WeaponsPool::Start() {
   // Without a session the profile is a new player's (level 0).
@@ -66,6 +67,10 @@ void WeaponsPool::Start() {
   const int m = ArenaEnemyPowerMultiplier().value_or(1);
   CreateWeapon(EnemyTemplate, enemiesBullets, numberOfEnemiesBullets, kEnemyBulletDamage * m);
   CreateWeapon(MissileTemplate, enemiesMissiles, numberOfEnemiesMissiles, kEnemyMissileDamage * m);
+  if (ProtonTemplate) {
+    CreateWeapon(ProtonTemplate, shells, numberOfShells, 2);
+    for (ProtonMissle* s : shells) s->pooled = true;
+  }
   instance_ = this;
 }
 
@@ -76,6 +81,18 @@ void WeaponsPool::OnDestroy() {
 Bullet* WeaponsPool::NextTankBullet() { return NextInRing(tanksBullets, tankBulletIndex); }
 
 Bullet* WeaponsPool::NextEnemyBullet() { return NextInRing(enemiesBullets, enemyBulletIndex); }
+
+ProtonMissle* WeaponsPool::NextShell(const engine::Vec3& position, const engine::Quat& rotation) {
+  for (ProtonMissle* s : shells) {
+    if (s->object().activeSelf()) continue;
+    s->object().SetPositionAndRotation(position, rotation);
+    s->object().SetActive(true);
+    return s;
+  }
+  if (!ProtonTemplate) return nullptr;
+  engine::SceneObject* copy = engine().Instantiate(ProtonTemplate, position, rotation);
+  return copy ? copy->GetComponent<ProtonMissle>() : nullptr;
+}
 
 Missile* WeaponsPool::NextEnemyMissile() {
   for (Missile* m : enemiesMissiles) {

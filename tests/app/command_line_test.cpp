@@ -108,6 +108,13 @@ TEST_F(CommandLineTest, ABadNumberIsRefusedNamingTheFlagAndTheValue) {
       {"--route", "1001", "--route: 1001 is out of range 0 to 1000"},
       {"--route", "-1", "--route: -1 is out of range 0 to 1000"},
       {"--frames", "12frames", "--frames: 12frames is not a number"},
+      {"--loadout", "Heal,Foo", "--loadout: unknown power-up kind \"Foo\""},
+      {"--ai-loadout", "heal", "--ai-loadout: unknown power-up kind \"heal\""},
+      {"--loadout", "Heal,,Armor", "--loadout: unknown power-up kind \"\""},
+      {"--loadout", "Heal,Heal,Heal,Heal,Heal,Heal,Heal", "--loadout: a loadout holds at most 6 kinds (found 7)"},
+      {"--card-level", "0", "--card-level: 0 is out of range 1 to 100"},
+      {"--difficulty", "2", "--difficulty: 2 is out of range 0.0 to 1.5"},
+      {"--difficulty", "nan", "--difficulty: nan is not a number"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.flag) + " '" + c.value + "'");
@@ -116,6 +123,25 @@ TEST_F(CommandLineTest, ABadNumberIsRefusedNamingTheFlagAndTheValue) {
     EXPECT_THAT(ran.err, HasSubstr(c.message));
     EXPECT_EQ(ran.out, "");
   }
+}
+
+TEST_F(CommandLineTest, TheLoadoutsOfABattleAreWhatItsLineCounts) {
+  const Ran ran = Run({"--headless", "--battle", "--route", "1", "--loadout", "Heal,Armor", "--ai-loadout", "Plasma",
+                       "--card-level", "3", "--difficulty", "0.5"});
+  ASSERT_EQ(ran.exitCode, 0) << ran.err;
+  const auto j = nlohmann::json::parse(ran.out);
+  std::vector<std::string> player, opponent;
+  for (auto& [k, v] : j["powerUps"]["player"].items()) player.push_back(k);
+  for (auto& [k, v] : j["powerUps"]["opponent"].items()) opponent.push_back(k);
+  EXPECT_THAT(player, ::testing::UnorderedElementsAre("Heal", "Armor"));
+  EXPECT_THAT(opponent, ::testing::ElementsAre("Plasma"));
+  EXPECT_GT(j["powerUps"]["opponent"]["Plasma"].get<int>(), 0);
+  // No power-ups at all: an empty loadout.
+  const Ran none = Run({"--headless", "--battle", "--route", "1", "--loadout", "", "--ai-loadout", ""});
+  ASSERT_EQ(none.exitCode, 0) << none.err;
+  const auto n = nlohmann::json::parse(none.out);
+  EXPECT_TRUE(n["powerUps"]["player"].empty());
+  EXPECT_EQ(n["result"]["skills"], 0);
 }
 
 TEST_F(CommandLineTest, ASeedIsReadAsADecimalWholeNumber) {

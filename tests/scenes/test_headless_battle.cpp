@@ -8,35 +8,16 @@
 #include "scenes/BattlePilot.h"
 #include "scenes/BattleRunner.h"
 #include "support/engine_fixture.h"
+#include "support/headless_battle.h"
 
 namespace {
 
 using ironrace::BattleRunOptions;
 using ironrace::GameModes;
 
-struct Played {
-  ironrace::BattleOutcome outcome;
-  std::string line;
-  int chargedShots = 0;
-};
+using testsupport::Played;
 
-// One battle in an engine of its own, as the command line runs it.
-Played Play(BattleRunOptions options) {
-  engine::log::SetConsole(false);
-  testsupport::TempDir data;
-  engine::Settings::SetShared(data.path() / "settings.json");
-  engine::EngineConfig config;
-  config.seed = options.seed;
-  engine::Engine eng(config);
-  ironrace::BattleRunner runner(eng, options);
-  std::string error;
-  EXPECT_TRUE(runner.Start(error)) << error;
-  Played p;
-  p.outcome = runner.Run();
-  p.line = p.outcome.ToJson(options);
-  if (runner.pilot()) p.chargedShots = runner.pilot()->chargedShots;
-  return p;
-}
+Played Play(const BattleRunOptions& options) { return testsupport::PlayBattle(options); }
 
 class EveryRoute : public ::testing::TestWithParam<int> {};
 

@@ -97,3 +97,35 @@ TEST_F(ChargedShell, AShellThatMeetsNothingIsRemovedBelowTheWorld) {
 }
 
 }  // namespace
+
+namespace {
+
+class PooledShell : public weaponstest::BattleWorld {};
+
+TEST_F(PooledShell, ShellsComeFromThePoolAndGoBackToItAfterTheirImpact) {
+  auto* pool = Pool();
+  ASSERT_EQ(pool->shells.size(), static_cast<std::size_t>(ironrace::WeaponsPool::numberOfShells));
+  std::vector<ProtonMissle*> fired;
+  for (int i = 0; i < ironrace::WeaponsPool::numberOfShells + 1; ++i) {
+    ProtonMissle* s = pool->NextShell({0, 1, 0}, engine::math::Euler(0, 90, 0));
+    ASSERT_TRUE(s);
+    s->Fire(1, 75, 2);
+    fired.push_back(s);
+  }
+  for (int i = 0; i < ironrace::WeaponsPool::numberOfShells; ++i) EXPECT_TRUE(fired[i]->pooled);
+  EXPECT_FALSE(fired.back()->pooled) << "all in flight: a copy of the template";
+  // They fall onto the ground, burst and are parked a second later, not destroyed.
+  StepSeconds(3);
+  for (int i = 0; i < ironrace::WeaponsPool::numberOfShells; ++i) {
+    EXPECT_FALSE(fired[i]->object().activeSelf());
+    EXPECT_FALSE(fired[i]->IsDestroyed());
+  }
+  // The next shot reuses the first parked shell, its head shown again.
+  ProtonMissle* again = pool->NextShell({0, 1, 0}, engine::math::Euler(0, 0, 0));
+  again->Fire(1, 75, 2);
+  EXPECT_EQ(again, fired[0]);
+  EXPECT_TRUE(again->BulletHead->activeSelf());
+  EXPECT_TRUE(again->active);
+}
+
+}  // namespace

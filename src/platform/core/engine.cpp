@@ -40,6 +40,7 @@ Engine::Engine(EngineConfig config)
   g_current = this;
   ticks_.reserve(1024);
   routines_.reserve(256);
+  spare_routines_.reserve(256);
 }
 
 Engine::~Engine() {
@@ -199,11 +200,20 @@ void Engine::MarkDestroyed(SceneObject* obj) {
 void Engine::ReleaseFinishedRoutines() {
   if (resume_depth_ > 0) return;  // a routine is on the stack; release later
   if (std::none_of(routines_.begin(), routines_.end(), [](auto& r) { return r->finished; })) return;
-  std::erase_if(routines_, [](const std::unique_ptr<RoutineState>& r) {
-    if (!r->finished) return false;
+  // Finished states are kept for the next routines, so starting one allocates nothing once a battle runs.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < routines_.size(); ++i) {
+    auto& r = routines_[i];
+    if (!r->finished) {
+      if (kept != i) routines_[kept] = std::move(r);
+      ++kept;
+      continue;
+    }
     if (r->top) r->top.destroy();
-    return true;
-  });
+    *r = RoutineState{};
+    spare_routines_.push_back(std::move(r));
+  }
+  routines_.resize(kept);
 }
 
 void Engine::FlushDestroyed() {
@@ -347,7 +357,13 @@ RoutineId Engine::StartRoutine(Component* owner, Routine r) {
                  "' is inactive; the routine does not start");
     return 0;
   }
-  auto state = std::make_unique<RoutineState>();
+  std::unique_ptr<RoutineState> state;
+  if (!spare_routines_.empty()) {
+    state = std::move(spare_routines_.back());
+    spare_routines_.pop_back();
+  } else {
+    state = std::make_unique<RoutineState>();
+  }
   RoutineState* s = state.get();
   s->id = next_routine_id_++;
   s->owner = owner;

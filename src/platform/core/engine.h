@@ -246,6 +246,7 @@ class Engine {
   std::vector<DelayedDestroy> delayed_destroy_;
   std::vector<std::unique_ptr<RoutineState>> routines_;
   std::vector<std::unique_ptr<RoutineState>> new_routines_;
+  std::vector<std::unique_ptr<RoutineState>> spare_routines_;  // finished states, reused by StartRoutine
   RoutineId next_routine_id_ = 1;
   std::vector<ScheduledCall> calls_;
   uint64_t call_order_ = 0;

@@ -1,11 +1,60 @@
 #include "platform/core/routine.h"
 
 #include <exception>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "platform/core/log.h"
 
 namespace engine {
+
+namespace {
+
+// Free coroutine frames by size class (multiples of kGrain up to kLargest bytes); larger frames go to the
+// heap each time. Per thread: a routine lives and dies on the thread that runs its engine.
+constexpr std::size_t kGrain = 64;
+constexpr std::size_t kLargest = 4096;
+constexpr std::size_t kClasses = kLargest / kGrain;
+
+struct FramePool {
+  std::vector<void*> free[kClasses];
+  ~FramePool() {
+    gone = true;
+    for (auto& list : free)
+      for (void* p : list) ::operator delete(p);
+  }
+  static thread_local bool gone;  // frames released during thread exit go straight back to the heap
+};
+thread_local bool FramePool::gone = false;
+thread_local FramePool g_frames;
+
+std::size_t SizeClass(std::size_t size) { return (size + kGrain - 1) / kGrain - 1; }
+
+}  // namespace
+
+void* Routine::promise_type::operator new(std::size_t size) {
+  if (size == 0 || size > kLargest || FramePool::gone) return ::operator new(size);
+  const std::size_t c = SizeClass(size);
+  auto& list = g_frames.free[c];
+  if (list.empty()) return ::operator new((c + 1) * kGrain);
+  void* p = list.back();
+  list.pop_back();
+  return p;
+}
+
+void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
+  if (!frame) return;
+  if (size == 0 || size > kLargest || FramePool::gone) {
+    ::operator delete(frame);
+    return;
+  }
+  try {
+    g_frames.free[SizeClass(size)].push_back(frame);
+  } catch (...) {
+    ::operator delete(frame);  // no room to keep it: give it back
+  }
+}
 
 Routine& Routine::operator=(Routine&& o) noexcept {
   if (this != &o) {
