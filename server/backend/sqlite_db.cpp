@@ -1,0 +1,112 @@
+// SQLite engine: one file in WAL mode, a connection per pooled slot. Writers take the lock at BEGIN
+// (BEGIN IMMEDIATE) and wait for each other up to the busy timeout instead of failing at once.
+#include <sqlite3.h>
+
+#include "db.h"
+
+namespace ironrace::backend {
+
+namespace {
+
+class SqliteConnection : public Connection {
+ public:
+  explicit SqliteConnection(const std::string& path) {
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+      std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
+      sqlite3_close(db_);
+      db_ = nullptr;
+      throw DbError("cannot open " + path + ": " + msg, false);
+    }
+    sqlite3_busy_timeout(db_, 10000);
+    // WAL: readers never wait for the writer. NORMAL synchronisation keeps every committed transaction
+    // through a crash of the process (the log is written before COMMIT returns); only a power loss may
+    // lose the last ones.
+    Exec("PRAGMA journal_mode=WAL");
+    Exec("PRAGMA synchronous=NORMAL");
+    Exec("PRAGMA foreign_keys=ON");
+  }
+  ~SqliteConnection() override { sqlite3_close_v2(db_); }
+
+  std::vector<Row> Query(std::string_view sql, const std::vector<Value>& params = {}) override {
+    std::vector<Row> rows;
+    Run(sql, params, &rows);
+    return rows;
+  }
+  int64_t Exec(std::string_view sql, const std::vector<Value>& params = {}) override {
+    Run(sql, params, nullptr);
+    return sqlite3_changes64(db_);
+  }
+  void Begin() override { Exec("BEGIN IMMEDIATE"); }
+  void Commit() override { Exec("COMMIT"); }
+  void Rollback() override {
+    if (!sqlite3_get_autocommit(db_)) Exec("ROLLBACK");
+  }
+  void LockPlayer(const std::string&) override {}
+  Dialect dialect() const override { return Dialect::Sqlite; }
+
+ private:
+  void Run(std::string_view sql, const std::vector<Value>& params, std::vector<Row>* rows) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &st, nullptr);
+    if (rc != SQLITE_OK) Fail(rc, sql);
+    struct Finalize {
+      sqlite3_stmt* s;
+      ~Finalize() { sqlite3_finalize(s); }
+    } guard{st};
+    for (std::size_t i = 0; i < params.size(); ++i) {
+      const int idx = static_cast<int>(i + 1);
+      if (std::holds_alternative<std::nullptr_t>(params[i]))
+        sqlite3_bind_null(st, idx);
+      else if (auto* n = std::get_if<int64_t>(&params[i]))
+        sqlite3_bind_int64(st, idx, *n);
+      else {
+        const auto& s = std::get<std::string>(params[i]);
+        sqlite3_bind_text(st, idx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+      }
+    }
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      if (!rows) continue;
+      Row r;
+      const int n = sqlite3_column_count(st);
+      for (int c = 0; c < n; ++c) {
+        if (sqlite3_column_type(st, c) == SQLITE_NULL) {
+          r.cols.emplace_back();
+        } else {
+          const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+          r.cols.emplace_back(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(st, c))));
+        }
+      }
+      rows->push_back(std::move(r));
+    }
+    if (rc != SQLITE_DONE) Fail(rc, sql);
+  }
+  [[noreturn]] void Fail(int rc, std::string_view sql) {
+    const int base = rc & 0xff;
+    const bool retry = base == SQLITE_BUSY || base == SQLITE_LOCKED;
+    throw DbError(std::string(sqlite3_errmsg(db_)) + " in: " + std::string(sql.substr(0, 80)), retry);
+  }
+  sqlite3* db_ = nullptr;
+};
+
+class SqliteDatabase : public Database {
+ public:
+  explicit SqliteDatabase(std::string path) : Database(Dialect::Sqlite), path_(std::move(path)) {
+    Read([](Connection&) {});  // fails here, at start, when the file cannot be opened
+  }
+
+ protected:
+  std::unique_ptr<Connection> Connect() override { return std::make_unique<SqliteConnection>(path_); }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace
+
+std::unique_ptr<Database> OpenSqlite(const std::string& path) {
+  if (path.empty()) throw DbError("sqlite: needs a file path", false);
+  return std::make_unique<SqliteDatabase>(path);
+}
+
+}  // namespace ironrace::backend
