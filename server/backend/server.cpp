@@ -309,11 +309,10 @@ struct BackendServer::Impl {
       Answer(res, 200, SignIn("services:" + VerifyCode(Text(body, "code", 512))));
     }));
     http.Post("/v1/auth/ios-game-services", Route([this](const httplib::Request& req, httplib::Response& res) {
+      // The iOS form names the local player by the id the desktop sign-in service signed for it.
       const json body = Body(req);
       Text(body, "titleId", 64);
-      const std::string account = VerifyCode(Text(body, "code", 512));
-      if (account != Text(body, "playerId", 64)) throw HttpError{401, "unauthorized", "The sign-in code is not valid"};
-      Answer(res, 200, SignIn("ios:" + account));
+      Answer(res, 200, SignIn("ios:" + VerifyCode(Text(body, "playerId", 512))));
     }));
 
     http.Get("/v1/account", Route([this](const httplib::Request& req, httplib::Response& res) {

@@ -55,6 +55,9 @@ int main(int argc, char** argv) {
   app.add_flag("--battle", battle, "With --headless: play one battle with the built-in pilot and print its outcome");
   app.add_option("--mode", mode, "Mode of the headless battle")->check(CLI::IsMember({"training", "fakemulti"}));
   app.add_option("--route", route, "Route of the headless battle (0 is the tutorial route)")->transform(WholeNumber(0, 1000));
+  ironrace::GameSceneOptions sceneOptions;
+  app.add_option("--backend", sceneOptions.backendUrl,
+                 "Backend service address (http://host:port); without it the game runs its own on loopback");
   CLI11_PARSE(app, argc, argv);
 
   if (battle) {
@@ -87,7 +90,7 @@ int main(int argc, char** argv) {
   config.seed = seed;
   engine::Engine eng(config);
   std::string error;
-  if (!ironrace::RegisterGameScenes(eng, error)) {
+  if (!ironrace::RegisterGameScenes(eng, error, sceneOptions)) {
     engine::log::Error("Cannot start: " + error);
     return 1;
   }

@@ -1,11 +1,16 @@
 #include "scenes/GameScenes.h"
 
+#include <ironrace_backend/server.h>
+
+#include "backend/BackendManager.h"
+#include "backend/LoginManager.h"
+#include "backend/UserNameInput.h"
 #include "platform/core/content.h"
 #include "platform/core/log.h"
 #include "platform/core/settings.h"
 #include "platform/services/content_files.h"
 #include "platform/services/desktop_notifications.h"
-#include "platform/services/local_backend.h"
+#include "platform/services/http_backend.h"
 #include "profile/GameContent.h"
 #include "profile/GameManager.h"
 #include "scenes/BattleContent.h"
@@ -15,19 +20,48 @@ namespace ironrace {
 
 namespace {
 
-// Keeps the session's services alive beside GameManager on the object that survives every load.
+// Where the embedded backend keeps the player's progress: beside the stored settings.
+std::filesystem::path EmbeddedDatabase() { return engine::Settings::Shared().path().parent_path() / "backend.sqlite"; }
+
+// Keeps the session's services alive beside GameManager on the object that survives every load. The
+// embedded service, when there is one, outlives the client that talks to it.
 class SessionServices : public engine::Component {
  public:
-  SessionServices(engine::Engine& e, engine::BackendContent content)
-      : backend(e, std::move(content)), notifications(engine::Settings::DefaultPath().parent_path() / "notifications.json") {}
-  engine::LocalBackend backend;
+  SessionServices(engine::Engine& e, const std::string& backendUrl)
+      : notifications(engine::Settings::Shared().path().parent_path() / "notifications.json") {
+    std::string url = backendUrl;
+    if (url.empty()) {
+      backend::ServerOptions o;
+      o.host = "127.0.0.1";
+      o.port = 0;
+      std::error_code ec;
+      std::filesystem::create_directories(EmbeddedDatabase().parent_path(), ec);
+      o.database = "sqlite:" + EmbeddedDatabase().string();
+      o.content = engine::ContentDirectory();
+      o.threads = 2;
+      o.logRequests = false;
+      embedded = std::make_unique<backend::BackendServer>(o);
+      std::string error;
+      if (embedded->Start(error)) {
+        url = embedded->url();
+        engine::log::Info("Embedded backend on " + url);
+      } else {
+        engine::log::Error("Cannot start the embedded backend: " + error);
+        url = "http://127.0.0.1:1";  // sign-in then fails and says so, as with any unreachable service
+      }
+    }
+    client = std::make_unique<engine::HttpBackend>(e, url);
+  }
+  std::unique_ptr<backend::BackendServer> embedded;
+  std::unique_ptr<engine::HttpBackend> client;
   engine::DesktopNotifications notifications;
 };
 
 }  // namespace
 
-bool RegisterGameScenes(engine::Engine& engine, std::string& error) {
+bool RegisterGameScenes(engine::Engine& engine, std::string& error, GameSceneOptions options) {
   const auto dir = engine::ContentDirectory();
+  // The same files the backend seeds from: a bad one stops the game here, naming the file.
   auto backendContent = engine::LoadBackendContent(dir);
   if (!backendContent) {
     error = backendContent.error;
@@ -41,19 +75,27 @@ bool RegisterGameScenes(engine::Engine& engine, std::string& error) {
   auto battle = LoadBattleContent(dir, error);
   if (!battle) return false;
 
-  auto shared = std::make_shared<engine::BackendContent>(std::move(*backendContent.content));
   auto profile = std::make_shared<GameContent>(std::move(*game.content));
-  engine.RegisterScene(0, "Splash", [shared, profile](engine::Engine& e) {
-    if (GameManager::Instance) return;  // the session survives; entering scene 0 again keeps it
-    engine::SceneObject* host = e.CreateObject("SessionServices");
-    e.DontDestroyOnLoad(host);
-    auto* services = host->AddComponent<SessionServices>(e, *shared);
-    services->notifications.Attach(e);
-    GameManager* gm = GameManager::Create(e, &services->backend, &services->notifications);
-    gm->GameData = profile->GameData;
-    engine::log::Info("Content loaded: " + std::to_string(shared->titleData.size()) + " title data entries, " +
-                      std::to_string(shared->catalog.size()) + " catalog items, " +
-                      std::to_string(profile->ArenaRanks.size()) + " arenas");
+  const std::string summary = std::to_string(backendContent.content->titleData.size()) + " title data entries, " +
+                              std::to_string(backendContent.content->catalog.size()) + " catalog items, " +
+                              std::to_string(profile->ArenaRanks.size()) + " arenas";
+  engine.RegisterScene(0, "Splash", [profile, options, summary](engine::Engine& e) {
+    if (!GameManager::Instance) {  // the session survives; entering scene 0 again keeps it
+      engine::SceneObject* host = e.CreateObject("SessionServices");
+      e.DontDestroyOnLoad(host);
+      auto* services = host->AddComponent<SessionServices>(e, options.backendUrl);
+      services->notifications.Attach(e);
+      GameManager* gm = GameManager::Create(e, services->client.get(), &services->notifications);
+      gm->GameData = profile->GameData;
+      BackendManager::Create(e, services->client.get());
+      engine::log::Info("Content loaded: " + summary);
+    }
+    engine::SceneObject* nameEntry = e.CreateObject("UserNameInput");
+    auto* nameInput = nameEntry->AddComponent<UserNameInput>();
+    nameEntry->SetActive(false);  // hidden until an account without a name needs it
+    auto* login = e.CreateObject("LoginManager")->AddComponent<LoginManager>();
+    login->NameInput = nameInput;
+    login->splashLoading = [](const std::string& text) { engine::log::Info("Splash: " + text); };
   });
   RegisterBattleScene(engine, std::make_shared<BattleContent>(std::move(*battle)));
   return true;
