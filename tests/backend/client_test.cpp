@@ -1,0 +1,259 @@
+// The game's side: BackendManager's answer handling (against a test double), and its sign-in flow,
+// the name entry and a whole run of the game against the real service.
+#include <gtest/gtest.h>
+
+#include "backend/BackendManager.h"
+#include "backend/LoginManager.h"
+#include "backend/UserNameInput.h"
+#include "battle/LevelManager.h"
+#include "platform/services/fake_backend.h"
+#include "profile/GameManager.h"
+#include "scenes/BattleContent.h"
+#include "scenes/BattlePilot.h"
+#include "scenes/GameScenes.h"
+#include "support/engine_fixture.h"
+#include "support/real_backend.h"
+
+namespace ironrace {
+namespace {
+
+using nlohmann::json;
+
+engine::ItemInstance Item(const std::string& id, const std::string& cls, std::map<std::string, std::string> custom = {}) {
+  engine::ItemInstance i;
+  i.ItemInstanceId = id + "-1";
+  i.ItemId = id;
+  i.ItemClass = cls;
+  if (!custom.empty()) i.CustomData = std::move(custom);
+  return i;
+}
+
+class BackendManagerAnswers : public testsupport::EngineTest {
+ protected:
+  BackendManagerAnswers() {
+    gm = GameManager::Create(engine(), &fake);
+    bm = BackendManager::Create(engine(), &fake);
+    Step();
+  }
+  ~BackendManagerAnswers() override { ArenaRankTable::Set({}); }
+  testsupport::FakeBackend fake;
+  GameManager* gm = nullptr;
+  BackendManager* bm = nullptr;
+};
+
+TEST_F(BackendManagerAnswers, TheInventoryReadFillsSlotsCardsFragmentsAndCurrencies) {
+  fake.inventory.Inventory = {
+      Item("Arena_01_Silver_Attack_Chest", "Box", {{"Index", "1"}}),
+      Item("Heal", "Card"),
+      Item("Mystery", "Trinket"),
+      Item("Arena_01_Gold_Attack_Chest", "Box", {{"Index", "1"}}),  // a later box wins its slot
+      Item("CommonFragment", "Fragment"),
+      Item("Arena_01_Epic_Attack_Chest", "Box", {{"Index", "9"}}),  // no such slot
+      Item("Other", "Coupon"),
+  };
+  fake.inventory.VirtualCurrency = {{"SC", 120}, {"HC", 7}};
+  bool raised = false, withName = true;
+  bm->SubscribeLoggedIn([&](bool found) { raised = true, withName = found; });
+  bm->GetBackendInventory();
+  ASSERT_TRUE(fake.Succeed("GetUserInventory"));
+  ASSERT_EQ(gm->Inventory.size(), 1u);
+  EXPECT_EQ(gm->Fragments().size(), 1u);
+  EXPECT_EQ(gm->BoxesData()[1].ItemData.InventoryInstance->ItemId, "Arena_01_Gold_Attack_Chest");
+  for (int slot : {0, 2, 3}) EXPECT_EQ(gm->BoxesData()[slot].currentState, BoxState::Empty) << slot;
+  EXPECT_EQ(gm->SoftCurrency(), 120);
+  EXPECT_EQ(gm->HardCurrency(), 7);
+  EXPECT_TRUE(log_.Contains("Unkown Inventory Item in Index: 2"));
+  EXPECT_TRUE(log_.Contains("Unkown Inventory Item in Index: 5"));
+  EXPECT_TRUE(log_.Contains("Unkown Inventory Item in Index: 6"));
+  EXPECT_TRUE(raised);
+  EXPECT_FALSE(withName) << "Me.Name is empty";
+  EXPECT_TRUE(log_.Contains("name "));
+
+  // An error leaves the state as it was.
+  bm->GetBackendInventory();
+  ASSERT_TRUE(fake.Fail("GetUserInventory", "down"));
+  EXPECT_TRUE(log_.Contains("GetInventory Error: down"));
+  EXPECT_EQ(gm->SoftCurrency(), 120);
+}
+
+TEST_F(BackendManagerAnswers, CloudValuesAreReadAsTheGameExpects) {
+  struct Case {
+    json value;
+    bool upgraded;
+  } upgrades[] = {{json{{"Level", 2}}, true}, {json{{"ok", false}}, false}, {json("false alarm"), false}};
+  for (const auto& k : upgrades) {
+    std::optional<bool> got;
+    bm->UpgradeCard("c1", [&](bool ok) { got = ok; });
+    ASSERT_TRUE(fake.Succeed("upgradeItem", k.value));
+    EXPECT_EQ(got, k.upgraded) << k.value;
+  }
+  struct Date {
+    json value;
+    std::optional<int64_t> seconds;
+  } dates[] = {{json(1700000000), 1700000000}, {json("1700000000"), std::nullopt}, {json(1.5), std::nullopt}};
+  for (const auto& k : dates) {
+    bool called = false;
+    std::optional<UtcTime> got;
+    bm->StartContainerCountdown("b1", [&](std::optional<UtcTime> t) { called = true, got = t; });
+    ASSERT_TRUE(fake.Succeed("activateContainerCountdown", k.value));
+    ASSERT_TRUE(called);
+    EXPECT_EQ(got.has_value(), k.seconds.has_value()) << k.value;
+    if (k.seconds) EXPECT_EQ(got->time_since_epoch().count(), *k.seconds);
+  }
+  std::optional<PlayerRewards> rewards;
+  bm->GameFinished(false, true, 0, 0, [&](bool, const PlayerRewards& r) { rewards = r; });
+  ASSERT_TRUE(fake.Fail("gameFinished"));
+  ASSERT_TRUE(rewards);
+  EXPECT_EQ(rewards->BoxType, "EMPTY");
+  EXPECT_EQ(rewards->Gold, 0);
+  bool opened = true;
+  bm->OpenContainer("b1", true, [&](std::optional<ReturnedItems> r) { opened = r.has_value(); });
+  ASSERT_TRUE(fake.Fail("openContainer", "not ready"));
+  EXPECT_FALSE(opened);
+  EXPECT_TRUE(log_.Contains("Open Container Error: not ready"));
+}
+
+// Sign-in and the name entry over the real service.
+class SignIn : public testsupport::EngineTest {
+ protected:
+  SignIn() : backend(engine(), data_.path()) { Start(); }
+  ~SignIn() override { ArenaRankTable::Set({}); }
+  void Start() {
+    gm = GameManager::Create(engine(), &backend.client());
+    bm = BackendManager::Create(engine(), &backend.client());
+    Step();
+  }
+  // Signs in with the device id and waits for the player data; returns whether a display name was found.
+  std::optional<bool> LogIn() {
+    std::optional<bool> found;
+    const int h = bm->SubscribeLoggedIn([&](bool f) { found = f; });
+    bm->DeviceLogin();
+    EXPECT_TRUE(testsupport::StepUntil(engine(), [&] { return found.has_value(); }));
+    bm->UnsubscribeLoggedIn(h);
+    return found;
+  }
+  testsupport::RealBackend backend;
+  GameManager* gm = nullptr;
+  BackendManager* bm = nullptr;
+};
+
+TEST_F(SignIn, ANewPlayerIsLoadedReadyForTheFirstBattleAndNamedOnce) {
+  EXPECT_EQ(LogIn(), false);
+  EXPECT_EQ(gm->Me.Name, "");
+  EXPECT_FALSE(gm->Me.ID.empty());
+  EXPECT_TRUE(log_.Contains("display name null"));
+  EXPECT_EQ(bm->ArenaRanks.size(), 8u);
+  EXPECT_FALSE(bm->CommonCardUpgrades.empty());
+  EXPECT_EQ(gm->Me.Division, "I");
+  EXPECT_TRUE(gm->IsInGameTutorial());
+  EXPECT_EQ(gm->BoxesData()[0].currentState, BoxState::OnSlot);
+  EXPECT_EQ(gm->SoftCurrency(), 200);
+  gm->SetAIGame();
+  EXPECT_EQ(gm->EquippedPowerUp.size(), 6u);
+
+  std::optional<std::pair<bool, std::string>> answer;
+  bm->SetDisplayName("ab", [&](bool ok, const std::string& m) { answer = {ok, m}; });
+  ASSERT_TRUE(testsupport::StepUntil(engine(), [&] { return answer.has_value(); }));
+  EXPECT_FALSE(answer->first);
+  EXPECT_EQ(answer->second, "The name must have 3 to 25 characters");
+  answer.reset();
+  bm->SetDisplayName("Commander", [&](bool ok, const std::string& m) { answer = {ok, m}; });
+  ASSERT_TRUE(testsupport::StepUntil(engine(), [&] { return answer.has_value(); }));
+  EXPECT_EQ(*answer, (std::pair<bool, std::string>{true, "Success"}));
+  EXPECT_EQ(gm->Me.Name, "Commander");
+  EXPECT_EQ(LogIn(), true);
+}
+
+TEST_F(SignIn, TheNameEntryRefusesBlanksAndSendsOneRequestAtATime) {
+  LogIn();
+  auto* input = engine().CreateObject("UserNameInput")->AddComponent<UserNameInput>();
+  int done = 0;
+  input->Activate([&] { ++done; });
+  input->SetUserName("   ");
+  EXPECT_TRUE(input->ErrorShown());
+  EXPECT_EQ(input->ErrorText(), "user name can't be empty");
+  EXPECT_TRUE(input->SubmitInteractable());
+
+  input->SetUserName("Tank Ace");
+  EXPECT_TRUE(input->Loading());
+  EXPECT_FALSE(input->SubmitInteractable());
+  input->SetUserName("Tank Ace");  // a second press while the first is out
+  ASSERT_TRUE(testsupport::StepUntil(engine(), [&] { return done > 0; }));
+  EXPECT_EQ(done, 1);
+  EXPECT_EQ(gm->Me.Name, "Tank Ace") << "inner spaces are kept";
+  EXPECT_FALSE(input->Loading());
+  EXPECT_FALSE(input->Visible());
+}
+
+// A whole run: a fresh profile signs in to the embedded service, plays, and finds its rewards after a
+// restart of the game.
+class GameRun : public testsupport::EngineTest {
+ protected:
+  GameRun() { setenv("XDG_DATA_HOME", data_.path().c_str(), 1); }
+  ~GameRun() override {
+    engine_.reset();
+    ArenaRankTable::Set({});
+  }
+  void Boot() {
+    engine_.reset();
+    engine_ = std::make_unique<engine::Engine>(engine::EngineConfig{});
+    engine_->SetInputSource(std::make_unique<engine::ScriptedInput>());
+    std::string error;
+    ASSERT_TRUE(RegisterGameScenes(engine(), error)) << error;
+    engine().LoadScene(0);
+  }
+  // Drives the loaded battle to its end with the built-in pilot.
+  bool PlayBattle() {
+    std::string error;
+    auto content = LoadBattleContent(engine::ContentDirectory(), error);
+    auto* pilot = engine().CreateObject("Pilot")->AddComponent<BattlePilot>();
+    pilot->tuning = content->pilot;
+    for (int i = 0; i < 60 * 600; ++i) {
+      engine().Frame();
+      if (LevelManager::Instance() && LevelManager::Instance()->currentState == GameState::Ended) return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(GameRun, AFreshProfileSignsInPlaysAndKeepsItsRewardsAcrossARestart) {
+  Boot();
+  ASSERT_TRUE(testsupport::StepUntil(engine(), [&] { return log_.Contains("Splash: Waiting User Input"); })) << "no name yet";
+  auto* input = engine().FindComponent<UserNameInput>();
+  ASSERT_NE(input, nullptr);
+  input->SetUserName("Rookie");
+  ASSERT_TRUE(testsupport::StepUntil(engine(), [&] { return LevelManager::Instance() != nullptr; })) << "the tutorial battle";
+  EXPECT_EQ(GameManager::Instance->RouteIndex, 0);
+  EXPECT_EQ(GameManager::Instance->GameMode, GameModes::Training);
+  GameManager::Instance->FinishedIngameTutorial();
+
+  // A training battle after the tutorial is booked.
+  GameManager* gm = GameManager::Instance;
+  const int gold = gm->SoftCurrency();
+  gm->GameMode = GameModes::Training;
+  gm->RouteIndex = 1;
+  engine().LoadScene(2);
+  engine().Frame();
+  ASSERT_TRUE(PlayBattle());
+  ASSERT_TRUE(testsupport::StepUntil(engine(), [&] { return log_.Contains("Game Calculated Successfully"); }));
+  const PlayerRewards booked = [&] {
+    for (const auto& line : log_.lines())
+      if (line.text.rfind("Game Calculated Successfully ", 0) == 0)
+        return json::parse(line.text.substr(29)).get<PlayerRewards>();
+    return PlayerRewards{};
+  }();
+  EXPECT_GT(booked.Gold, 0);
+
+  log_.Clear();
+  Boot();  // the game starts again on the same machine
+  ASSERT_TRUE(testsupport::StepUntil(engine(), [&] { return log_.Contains("name Rookie"); }));
+  gm = GameManager::Instance;
+  EXPECT_EQ(gm->Me.Name, "Rookie");
+  EXPECT_EQ(gm->SoftCurrency(), gold + booked.Gold);
+  EXPECT_EQ(gm->Me.Experience, static_cast<float>(booked.Experience));
+  EXPECT_FALSE(gm->IsInGameTutorial());
+  EXPECT_FALSE(log_.Contains("Login Error"));
+}
+
+}  // namespace
+}  // namespace ironrace
