@@ -1,19 +1,14 @@
 // ironrace-backend: the game's backend service over HTTP/1.1 with JSON bodies.
 #include <CLI/CLI.hpp>
 
+#include <pthread.h>
+
 #include <csignal>
 #include <cstdlib>
 
 #include "ironrace_backend/server.h"
 #include "platform/core/content.h"
 #include "platform/core/log.h"
-
-namespace {
-ironrace::backend::BackendServer* g_server = nullptr;
-void OnSignal(int) {
-  if (g_server) g_server->Stop();
-}
-}  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"Iron Race backend service"};
@@ -39,17 +34,25 @@ int main(int argc, char** argv) {
                                          : level == "warning" ? engine::LogLevel::Warning
                                                               : engine::LogLevel::Info);
   options.logRequests = level == "info";
+  // SIGINT and SIGTERM are taken by sigwait below, never by a handler running inside a request thread;
+  // the mask set here is inherited by every thread the server starts.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
   ironrace::backend::BackendServer server(options);
   std::string error;
   if (!server.Start(error)) {
     engine::log::Error("ironrace-backend: " + error);
     return 1;
   }
-  g_server = &server;
-  std::signal(SIGINT, OnSignal);
-  std::signal(SIGTERM, OnSignal);
   std::printf("listening %d\n", server.port());
   std::fflush(stdout);
-  server.Wait();
+  int signal = 0;
+  sigwait(&stopSignals, &signal);
+  engine::log::Info("ironrace-backend: stopping");
+  server.Stop();
   return 0;
 }

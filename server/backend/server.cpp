@@ -299,6 +299,11 @@ struct BackendServer::Impl {
       Answer(res, 200, {{"status", "ok"}});
     }));
 
+    http.Get("/v1/version", [](const httplib::Request&, httplib::Response& res) {
+      // A static answer: the HTTP ceiling the benchmark compares the other operations with.
+      res.set_content(R"({"service":"ironrace-backend","schema":1})", "application/json");
+    });
+
     http.Post("/v1/auth/device", Route([this](const httplib::Request& req, httplib::Response& res) {
       const json body = Body(req);
       Answer(res, 200, SignIn("device:" + Text(body, "deviceId", 128)));
