@@ -2,6 +2,9 @@
 // (BEGIN IMMEDIATE) and wait for each other up to the busy timeout instead of failing at once.
 #include <sqlite3.h>
 
+#include <map>
+#include <mutex>
+
 #include "db.h"
 
 namespace ironrace::backend {
@@ -10,7 +13,9 @@ namespace {
 
 class SqliteConnection : public Connection {
  public:
-  explicit SqliteConnection(const std::string& path) {
+  // `writers` is shared by every connection of one database: SQLite has one writer at a time, and
+  // queueing on a mutex spares the busy handler's sleeps (up to 100 ms each) under contention.
+  SqliteConnection(const std::string& path, std::mutex& writers) : writers_(writers) {
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
       std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -26,7 +31,10 @@ class SqliteConnection : public Connection {
     Exec("PRAGMA synchronous=NORMAL");
     Exec("PRAGMA foreign_keys=ON");
   }
-  ~SqliteConnection() override { sqlite3_close_v2(db_); }
+  ~SqliteConnection() override {
+    for (auto& [sql, st] : cache_) sqlite3_finalize(st);
+    sqlite3_close_v2(db_);
+  }
 
   std::vector<Row> Query(std::string_view sql, const std::vector<Value>& params = {}) override {
     std::vector<Row> rows;
@@ -37,23 +45,47 @@ class SqliteConnection : public Connection {
     Run(sql, params, nullptr);
     return sqlite3_changes64(db_);
   }
-  void Begin() override { Exec("BEGIN IMMEDIATE"); }
-  void Commit() override { Exec("COMMIT"); }
+  void Begin() override {
+    writing_ = std::unique_lock<std::mutex>(writers_);
+    try {
+      Exec("BEGIN IMMEDIATE");
+    } catch (...) {
+      writing_ = {};
+      throw;
+    }
+  }
+  void Commit() override {
+    Exec("COMMIT");
+    writing_ = {};
+  }
   void Rollback() override {
     if (!sqlite3_get_autocommit(db_)) Exec("ROLLBACK");
+    writing_ = {};
   }
   void LockPlayer(const std::string&) override {}
   Dialect dialect() const override { return Dialect::Sqlite; }
 
  private:
-  void Run(std::string_view sql, const std::vector<Value>& params, std::vector<Row>* rows) {
+  // Statements are prepared once per connection and reused.
+  sqlite3_stmt* Prepare(std::string_view sql) {
+    std::string key(sql);
+    if (auto it = cache_.find(key); it != cache_.end()) return it->second;
     sqlite3_stmt* st = nullptr;
     int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &st, nullptr);
     if (rc != SQLITE_OK) Fail(rc, sql);
-    struct Finalize {
+    cache_.emplace(std::move(key), st);
+    return st;
+  }
+  void Run(std::string_view sql, const std::vector<Value>& params, std::vector<Row>* rows) {
+    sqlite3_stmt* st = Prepare(sql);
+    struct Reset {
       sqlite3_stmt* s;
-      ~Finalize() { sqlite3_finalize(s); }
+      ~Reset() {
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+      }
     } guard{st};
+    int rc = SQLITE_OK;
     for (std::size_t i = 0; i < params.size(); ++i) {
       const int idx = static_cast<int>(i + 1);
       if (std::holds_alternative<std::nullptr_t>(params[i]))
@@ -87,6 +119,9 @@ class SqliteConnection : public Connection {
     throw DbError(std::string(sqlite3_errmsg(db_)) + " in: " + std::string(sql.substr(0, 80)), retry);
   }
   sqlite3* db_ = nullptr;
+  std::mutex& writers_;
+  std::unique_lock<std::mutex> writing_;
+  std::map<std::string, sqlite3_stmt*> cache_;
 };
 
 class SqliteDatabase : public Database {
@@ -96,10 +131,11 @@ class SqliteDatabase : public Database {
   }
 
  protected:
-  std::unique_ptr<Connection> Connect() override { return std::make_unique<SqliteConnection>(path_); }
+  std::unique_ptr<Connection> Connect() override { return std::make_unique<SqliteConnection>(path_, writers_); }
 
  private:
   std::string path_;
+  std::mutex writers_;
 };
 
 }  // namespace
