@@ -9,7 +9,7 @@ PACKAGES=(
   libglm-dev libbullet-dev nlohmann-json3-dev libspdlog-dev libcli11-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libsdl2-dev
-  libcpp-httplib-dev libsqlite3-dev libpq-dev libssl-dev
+  libcpp-httplib-dev libsqlite3-dev libpq-dev libssl-dev postgresql
 )
 if [ "${IRONRACE_CLANG:-0}" = 1 ]; then PACKAGES+=(clang); fi
 

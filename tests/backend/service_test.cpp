@@ -18,7 +18,7 @@ json FindItem(ApiClient& c, const std::string& cls) {
   return nullptr;
 }
 
-TEST_F(BackendTest, SignInCreatesAnAccountOnceAndComesBackToIt) {
+TEST_P(BackendTest, SignInCreatesAnAccountOnceAndComesBackToIt) {
   ApiClient a = Client();
   auto first = a.SignIn("device-1");
   ASSERT_EQ(first.status, 200) << first.body;
@@ -47,7 +47,7 @@ TEST_F(BackendTest, SignInCreatesAnAccountOnceAndComesBackToIt) {
   EXPECT_EQ(stats.size(), 2u);  // AIMatches, Points
 }
 
-TEST_F(BackendTest, ATicketReachesOnlyItsOwnPlayerAndIsStoredOnlyAsAHash) {
+TEST_P(BackendTest, ATicketReachesOnlyItsOwnPlayerAndIsStoredOnlyAsAHash) {
   ApiClient a = Client(), b = Client();
   a.SignIn("alice");
   b.SignIn("bob");
@@ -76,7 +76,7 @@ TEST_F(BackendTest, ATicketReachesOnlyItsOwnPlayerAndIsStoredOnlyAsAHash) {
   EXPECT_EQ(a.Get("/v1/inventory").status, 401);
 }
 
-TEST_F(BackendTest, CloudFunctionsSucceedOrRefuseWithTheirCodes) {
+TEST_P(BackendTest, CloudFunctionsSucceedOrRefuseWithTheirCodes) {
   ApiClient c = Client();
   c.SignIn("p");
   const std::string card = FindItem(c, "Card")["ItemInstanceId"];
@@ -132,7 +132,7 @@ TEST_F(BackendTest, CloudFunctionsSucceedOrRefuseWithTheirCodes) {
     EXPECT_EQ(SqlInt(std::string("SELECT SUM(amount) FROM ledger WHERE code = '") + code + "'"), c.Balance(code)) << code;
 }
 
-TEST_F(BackendTest, AWonBattleMovesTrophiesAndPlacesAChestInAFreeSlot) {
+TEST_P(BackendTest, AWonBattleMovesTrophiesAndPlacesAChestInAFreeSlot) {
   ApiClient c = Client();
   c.SignIn("p");
   std::set<std::string> slots;
@@ -151,7 +151,7 @@ TEST_F(BackendTest, AWonBattleMovesTrophiesAndPlacesAChestInAFreeSlot) {
   EXPECT_EQ(c.Get("/v1/user-data").body["data"]["MatchesWon"]["value"], "5");
 }
 
-TEST_F(BackendTest, ChestsOpenWhenReadyByTheServersClock) {
+TEST_P(BackendTest, ChestsOpenWhenReadyByTheServersClock) {
   ApiClient c = Client();
   c.SignIn("p");
   const std::string chest = FindItem(c, "Box")["ItemInstanceId"];
@@ -170,7 +170,7 @@ TEST_F(BackendTest, ChestsOpenWhenReadyByTheServersClock) {
   EXPECT_EQ(c.Call("openContainer", {{"ContainerInstanceId", chest}, {"OpenWIthHC", true}}).status, 404);
 }
 
-TEST_F(BackendTest, AChestOpenedEarlyCostsItsPriceExactlyOnce) {
+TEST_P(BackendTest, AChestOpenedEarlyCostsItsPriceExactlyOnce) {
   struct Case {
     const char* name;
     int64_t deducted;  // the client's own deduction before "openContainer"; -1 for none
@@ -197,7 +197,7 @@ TEST_F(BackendTest, AChestOpenedEarlyCostsItsPriceExactlyOnce) {
   }
 }
 
-TEST_F(BackendTest, AddCurrencyStopsAtTheDailyLimit) {
+TEST_P(BackendTest, AddCurrencyStopsAtTheDailyLimit) {
   ApiClient c = Client();
   c.SignIn("p");
   EXPECT_EQ(c.Call("addCurrency", {{"CurrencyType", "HC"}, {"Amount", 295}}).status, 200);
@@ -211,7 +211,7 @@ TEST_F(BackendTest, AddCurrencyStopsAtTheDailyLimit) {
   EXPECT_EQ(c.Call("addCurrency", {{"CurrencyType", "HC"}, {"Amount", 1}}).status, 200);
 }
 
-TEST_F(BackendTest, ARetriedRequestIsAppliedOnceAndAnsweredAlike) {
+TEST_P(BackendTest, ARetriedRequestIsAppliedOnceAndAnsweredAlike) {
   ApiClient c = Client();
   c.SignIn("p");
   auto first = c.Call("gameFinished", Finished(false, true), "battle-1");
@@ -226,7 +226,7 @@ TEST_F(BackendTest, ARetriedRequestIsAppliedOnceAndAnsweredAlike) {
   EXPECT_EQ(c.Call("addCurrency", {{"CurrencyType", "SC"}, {"Amount", 1}}, "battle-1").status, 409);
 }
 
-TEST_F(BackendTest, MalformedAndOversizedRequestsChangeNothing) {
+TEST_P(BackendTest, MalformedAndOversizedRequestsChangeNothing) {
   ApiClient c = Client();
   c.SignIn("p");
   const auto ledger = SqlInt("SELECT COUNT(*) FROM ledger");
@@ -262,7 +262,7 @@ TEST_F(BackendTest, MalformedAndOversizedRequestsChangeNothing) {
   EXPECT_EQ(c.Get("/healthz").status, 200);
 }
 
-TEST_F(BackendTest, DisplayNamesAreCheckedAndUnique) {
+TEST_P(BackendTest, DisplayNamesAreCheckedAndUnique) {
   ApiClient a = Client(), b = Client();
   a.SignIn("a");
   b.SignIn("b");
@@ -279,7 +279,7 @@ TEST_F(BackendTest, DisplayNamesAreCheckedAndUnique) {
   EXPECT_EQ(put(b, "\xd8\xb9\xd9\x84\xd9\x8a").status, 200);  // three Arabic letters
 }
 
-TEST_F(BackendTest, LeaderboardsRankTiesByWhoGotThereFirst) {
+TEST_P(BackendTest, LeaderboardsRankTiesByWhoGotThereFirst) {
   std::vector<ApiClient> players;
   for (int i = 0; i < 4; ++i) {
     players.push_back(Client());
@@ -310,7 +310,7 @@ TEST_F(BackendTest, LeaderboardsRankTiesByWhoGotThereFirst) {
   EXPECT_EQ(players[0].Get("/v1/leaderboards/Points?max=1000").status, 400);
 }
 
-TEST_F(BackendTest, ConcurrentRequestsOfOnePlayerAllCount) {
+TEST_P(BackendTest, ConcurrentRequestsOfOnePlayerAllCount) {
   ApiClient c = Client();
   c.SignIn("busy");
   const std::string ticket = c.ticket;
@@ -328,7 +328,7 @@ TEST_F(BackendTest, ConcurrentRequestsOfOnePlayerAllCount) {
   EXPECT_EQ(c.Balance("SC"), 240);
 }
 
-TEST_F(BackendTest, ProgressSurvivesARestartOfTheService) {
+TEST_P(BackendTest, ProgressSurvivesARestartOfTheService) {
   ApiClient c = Client();
   c.SignIn("keeper");
   c.Call("gameFinished", Finished(false, true));
@@ -340,5 +340,8 @@ TEST_F(BackendTest, ProgressSurvivesARestartOfTheService) {
   EXPECT_EQ(again.Get("/v1/statistics").body["statistics"][1]["value"], 30);
   EXPECT_EQ(SqlInt("SELECT MAX(version) FROM schema_migrations"), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, BackendTest, ::testing::Values(testsupport::Store::Sqlite, testsupport::Store::Postgres),
+                         testsupport::StoreName);
 
 }  // namespace
