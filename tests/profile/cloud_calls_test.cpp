@@ -1,5 +1,5 @@
 // The economy's cloud calls: the arguments each sends, the one answer each reports and the lines it
-// logs; then the same calls against the stand-in backend, which must understand those arguments.
+// logs; then the same calls against the real backend service, which must understand those arguments.
 #include <gtest/gtest.h>
 
 #include <functional>
