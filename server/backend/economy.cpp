@@ -428,6 +428,12 @@ std::optional<std::pair<std::string, int64_t>> Economy::StorePrice(const std::st
   return std::pair<std::string, int64_t>{"HC", prices[type].get<int64_t>()};
 }
 
+int64_t Economy::PackHardCurrency(const std::string& productId) const {
+  const auto packs = economy_.value("HardCurrencyPacks", nlohmann::json::object());
+  auto it = packs.find(productId);
+  return it != packs.end() && it->is_number_integer() ? it->get<int64_t>() : 0;
+}
+
 Outcome Economy::BuyContainer(Account& a, const nlohmann::json& args, std::mt19937_64& rng) const {
   Args in(args, {"ContainerId", "Amount"});
   const std::string id = in.Text("ContainerId");

@@ -46,6 +46,8 @@ class Economy {
   engine::ItemInstance* GrantItem(Account& a, const std::string& itemId, int count, std::mt19937_64& rng) const;
 
   int maxDisplayNameLength() const { return maxNameLength_; }
+  // Hard currency of a store product ("HardCurrencyPacks"); 0 for an unknown product.
+  int64_t PackHardCurrency(const std::string& productId) const;
 
  private:
   Outcome GameFinished(Account& a, const nlohmann::json& args, std::mt19937_64& rng) const;

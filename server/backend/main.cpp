@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
   options.ticketSeconds = int64_t{ticketHours} * 3600;
   // A secret is a setting, never a flag that shows in the process list.
   if (const char* key = std::getenv("IRONRACE_GAME_SERVICES_KEY")) options.gameServicesKey = key;
+  if (const char* key = std::getenv("IRONRACE_STORE_KEY")) options.storeKey = key;
 
   engine::log::SetConsoleToStandardError(level == "error"     ? engine::LogLevel::Error
                                          : level == "warning" ? engine::LogLevel::Warning

@@ -40,6 +40,11 @@ const std::vector<std::vector<const char*>> kMigrations = {
         "CREATE TABLE catalog (item_id TEXT PRIMARY KEY, ord INTEGER NOT NULL, item_class TEXT NOT NULL,"
         " display_name TEXT NOT NULL, description TEXT NOT NULL, custom_data TEXT NOT NULL)",
     },
+    {
+        // Store purchases credited, one row a transaction, so a receipt pays once.
+        "CREATE TABLE receipts (transaction_id TEXT PRIMARY KEY, player_id TEXT NOT NULL REFERENCES players(id),"
+        " product_id TEXT NOT NULL, credited BIGINT NOT NULL, at BIGINT NOT NULL)",
+    },
 };
 
 std::string Expand(const char* sql, Dialect d) {

@@ -15,6 +15,7 @@
 #include "economy.h"
 #include "platform/core/log.h"
 #include "platform/services/content_files.h"
+#include "platform/services/purchases.h"
 #include "schema.h"
 
 namespace ironrace::backend {
@@ -301,7 +302,7 @@ struct BackendServer::Impl {
 
     http.Get("/v1/version", [](const httplib::Request&, httplib::Response& res) {
       // A static answer: the HTTP ceiling the benchmark compares the other operations with.
-      res.set_content(R"({"service":"ironrace-backend","schema":1})", "application/json");
+      res.set_content(R"({"service":"ironrace-backend","schema":2})", "application/json");
     });
 
     http.Post("/v1/auth/device", Route([this](const httplib::Request& req, httplib::Response& res) {
@@ -459,6 +460,36 @@ struct BackendServer::Impl {
         SaveAccount(c, *before, after, "purchase", "", now);
       });
       Answer(res, 200, json::object());
+    }));
+
+    http.Post("/v1/purchases/redeem", Route([this](const httplib::Request& req, httplib::Response& res) {
+      const std::string player = Authenticate(req);
+      const json body = Body(req);
+      const std::string product = Text(body, "productId", 128), transaction = Text(body, "transactionId", 128),
+                        receipt = Text(body, "receipt", 256);
+      if (options.storeKey.empty()) throw HttpError{403, "not_configured", "Store purchases are not set up on this server"};
+      if (!SameSecret(receipt, engine::SignDesktopReceipt(options.storeKey, product, transaction)))
+        throw HttpError{403, "bad_receipt", "The store receipt is not valid"};
+      const int64_t amount = economy->PackHardCurrency(product);
+      if (amount <= 0) throw HttpError{404, "not_found", "Unknown product " + product};
+      const auto now = Now();
+      const json out = db->Transact([&](Connection& c) {
+        c.LockPlayer(player);
+        auto seen = c.Query("SELECT player_id FROM receipts WHERE transaction_id = ?", {transaction});
+        if (!seen.empty()) {
+          if (seen[0].Text(0) != player) throw HttpError{409, "receipt_used", "This purchase belongs to another player"};
+          return json{{"credited", 0}};  // credited before: once per receipt
+        }
+        auto before = LoadAccount(c, player, now);
+        if (!before) throw HttpError{401, "unauthorized", "Please sign in again"};
+        Account after = *before;
+        after.currency["HC"] += amount;
+        c.Exec("INSERT INTO receipts (transaction_id, player_id, product_id, credited, at) VALUES (?, ?, ?, ?, ?)",
+               {transaction, player, product, amount, now});
+        SaveAccount(c, *before, after, "storePurchase", transaction, now);
+        return json{{"credited", amount}, {"balance", after.currency["HC"]}};
+      });
+      Answer(res, 200, out);
     }));
 
     http.Post(R"(/v1/functions/([A-Za-z]{1,64}))", Route([this](const httplib::Request& req, httplib::Response& res) {

@@ -2,7 +2,12 @@
 
 #include <ironrace_backend/server.h>
 
+#include <cstdlib>
+#include <random>
+
+#include "backend/AdsManager.h"
 #include "backend/BackendManager.h"
+#include "backend/Purchaser.h"
 #include "backend/LoginManager.h"
 #include "backend/UserNameInput.h"
 #include "platform/core/content.h"
@@ -11,6 +16,8 @@
 #include "platform/services/content_files.h"
 #include "platform/services/desktop_notifications.h"
 #include "platform/services/http_backend.h"
+#include "platform/services/purchases.h"
+#include "platform/services/video_ads.h"
 #include "profile/GameContent.h"
 #include "profile/GameManager.h"
 #include "scenes/BattleContent.h"
@@ -30,6 +37,12 @@ class SessionServices : public engine::Component {
   SessionServices(engine::Engine& e, const std::string& backendUrl)
       : notifications(engine::Settings::Shared().path().parent_path() / "notifications.json") {
     std::string url = backendUrl;
+    std::string storeKey;
+    if (const char* key = std::getenv("IRONRACE_STORE_KEY"); key && !backendUrl.empty()) storeKey = key;
+    if (backendUrl.empty()) {
+      std::random_device rd;
+      for (int i = 0; i < 4; ++i) storeKey += std::to_string(rd());
+    }
     if (url.empty()) {
       backend::ServerOptions o;
       o.host = "127.0.0.1";
@@ -40,6 +53,7 @@ class SessionServices : public engine::Component {
       o.content = engine::ContentDirectory();
       o.threads = 2;
       o.logRequests = false;
+      o.storeKey = storeKey;
       embedded = std::make_unique<backend::BackendServer>(o);
       std::string error;
       if (embedded->Start(error)) {
@@ -51,9 +65,24 @@ class SessionServices : public engine::Component {
       }
     }
     client = std::make_unique<engine::HttpBackend>(e, url);
+    // The desktop store's receipts are checked by the backend with the same key: a fresh one per run for
+    // the embedded service, the shared setting for a separate one.
+    store = engine::MakeDesktopStore(e, {{"ironrace.gems.80", "$0.99"}, {"ironrace.gems.500", "$4.99"},
+                                         {"ironrace.gems.1200", "$9.99"}, {"ironrace.gems.2500", "$19.99"},
+                                         {"ironrace.gems.6500", "$49.99"}},
+                                     storeKey);
+    videos = engine::MakeDesktopVideoAds(e);
+    Purchaser::Store = store.get();
+    AdsManager::Video = videos.get();
+  }
+  ~SessionServices() override {
+    if (Purchaser::Store == store.get()) Purchaser::Store = nullptr, Purchaser::m_StoreController = nullptr;
+    if (AdsManager::Video == videos.get()) AdsManager::Video = nullptr;
   }
   std::unique_ptr<backend::BackendServer> embedded;
   std::unique_ptr<engine::HttpBackend> client;
+  std::unique_ptr<engine::PurchaseService> store;
+  std::unique_ptr<engine::VideoAdService> videos;
   engine::DesktopNotifications notifications;
 };
 

@@ -2,11 +2,16 @@
 // the name entry and a whole run of the game against the real service.
 #include <gtest/gtest.h>
 
+#include "backend/AdsManager.h"
 #include "backend/BackendManager.h"
 #include "backend/LoginManager.h"
+#include "backend/Purchaser.h"
 #include "backend/UserNameInput.h"
 #include "battle/LevelManager.h"
+#include "platform/core/settings.h"
 #include "platform/services/fake_backend.h"
+#include "platform/services/purchases.h"
+#include "platform/services/video_ads.h"
 #include "profile/GameManager.h"
 #include "scenes/BattleContent.h"
 #include "scenes/BattlePilot.h"
@@ -183,6 +188,69 @@ TEST_F(SignIn, TheNameEntryRefusesBlanksAndSendsOneRequestAtATime) {
   EXPECT_EQ(gm->Me.Name, "Tank Ace") << "inner spaces are kept";
   EXPECT_FALSE(input->Loading());
   EXPECT_FALSE(input->Visible());
+}
+
+TEST_F(SignIn, AStorePackIsCreditedOncePerReceipt) {
+  LogIn();
+  auto store = engine::MakeDesktopStore(engine(), {{"ironrace.gems.80", "$0.99"}, {"ironrace.gems.1200", "$9.99"}},
+                                        testsupport::RealBackend::kStoreKey);
+  Purchaser::Store = store.get();
+  Purchaser::m_StoreController = nullptr;
+  auto* purchaser = engine().CreateObject("Purchaser")->AddComponent<Purchaser>();
+  purchaser->HCProductID = {"ironrace.gems.80", "ironrace.gems.500", "ironrace.gems.1200"};
+  purchaser->HCAmount = {80, 500, 1200};
+  std::vector<std::string> prices;
+  purchaser->GetAllPrices([&](const std::vector<std::string>& p) { prices = p; });  // before the store is ready
+  ASSERT_TRUE(testsupport::StepUntil(engine(), [&] { return !prices.empty(); }));
+  EXPECT_EQ(prices, (std::vector<std::string>{"$0.99", "", "$9.99"}));
+
+  const int gems = gm->HardCurrency();
+  int completed = 0;
+  purchaser->BuyHC(2, [&] { ++completed; });
+  ASSERT_TRUE(testsupport::StepUntil(engine(), [&] { return completed == 1; }));
+  EXPECT_EQ(gm->HardCurrency(), gems + 1200);
+  purchaser->BuyHC(1, [&] { ++completed; });  // not on sale in this store
+  EXPECT_TRUE(log_.Contains("BuyProductID: FAIL. Not purchasing product"));
+
+  engine::Settings::Shared().SetString("DesktopStoreOutcome", "fail");
+  purchaser->BuyHC(0, [&] { ++completed; });
+  ASSERT_TRUE(testsupport::StepUntil(engine(), [&] { return log_.Contains("OnPurchaseFailed: FAIL."); }));
+  EXPECT_TRUE(log_.Contains("OnPurchaseFailed: FAIL. Product: 'ironrace.gems.80', PurchaseFailureReason: PaymentDeclined"));
+
+  // The backend's side: the same receipt pays once, a forged one never.
+  const std::string receipt = engine::SignDesktopReceipt(testsupport::RealBackend::kStoreKey, "ironrace.gems.80", "t-1");
+  std::vector<int> credited;
+  std::vector<std::string> errors;
+  auto ok = [&](int n) { credited.push_back(n); };
+  auto fail = [&](const engine::BackendError& e) { errors.push_back(e.message); };
+  backend.client().RedeemPurchase("ironrace.gems.80", "t-1", receipt, ok, fail);
+  backend.client().RedeemPurchase("ironrace.gems.80", "t-1", receipt, ok, fail);
+  backend.client().RedeemPurchase("ironrace.gems.6500", "t-2", receipt, ok, fail);
+  ASSERT_TRUE(testsupport::StepUntil(engine(), [&] { return credited.size() + errors.size() == 3; }));
+  EXPECT_EQ(credited, (std::vector<int>{80, 0}));
+  EXPECT_EQ(errors, (std::vector<std::string>{"The store receipt is not valid"}));
+  EXPECT_EQ(completed, 1);
+  Purchaser::Store = nullptr;
+  Purchaser::m_StoreController = nullptr;
+}
+
+TEST_F(BackendManagerAnswers, ARewardedVideoReportsHowItEnded) {
+  auto videos = engine::MakeDesktopVideoAds(engine());
+  AdsManager::Video = videos.get();
+  auto* ads = engine().CreateObject("Ads")->AddComponent<AdsManager>();
+  Step();
+  struct Case {
+    const char* outcome;
+    std::optional<bool> reported;
+  } cases[] = {{"finished", true}, {"skipped", false}, {"failed", false}, {"unready", std::nullopt}};
+  for (const auto& k : cases) {
+    engine::Settings::Shared().SetString("DesktopVideoOutcome", k.outcome);
+    std::optional<bool> got;
+    ads->ShowRewardedAd([&](bool watched) { got = watched; });
+    Step(2);
+    EXPECT_EQ(got, k.reported) << k.outcome;
+  }
+  AdsManager::Video = nullptr;
 }
 
 // A whole run: a fresh profile signs in to the embedded service, plays, and finds its rewards after a

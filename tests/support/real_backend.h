@@ -20,6 +20,7 @@ namespace testsupport {
 
 class RealBackend {
  public:
+  static constexpr const char* kStoreKey = "test-store-key";
   RealBackend(engine::Engine& e, const std::filesystem::path& dir) {
     ironrace::backend::ServerOptions o;
     o.port = 0;
@@ -27,6 +28,7 @@ class RealBackend {
     o.content = engine::ContentDirectory();
     o.logRequests = false;
     o.threads = 2;
+    o.storeKey = kStoreKey;
     server_ = std::make_unique<ironrace::backend::BackendServer>(o);
     std::string error;
     started_ = server_->Start(error);

@@ -21,6 +21,8 @@ struct ServerOptions {
   // Secret shared with the desktop game-services sign-in service, which signs the codes it hands out.
   // Empty: the game-services sign-in forms are refused.
   std::string gameServicesKey;
+  // Key the store's receipts are signed with. Empty: store purchases are refused.
+  std::string storeKey;
   bool logRequests = true;
   // The server's clock (seconds since 1970); the system clock when empty. For tests of countdowns.
   std::function<int64_t()> clock;

@@ -250,6 +250,17 @@ void HttpBackend::PurchaseItem(const std::string& itemId, int price, const std::
   Send("POST", "/v1/purchase", &body, false, [ok = std::move(ok)](const json&) { if (ok) ok(); }, std::move(fail));
 }
 
+void HttpBackend::RedeemPurchase(const std::string& productId, const std::string& transactionId,
+                                 const std::string& receipt, BackendOk<int> ok, BackendFail fail) {
+  const json body{{"productId", productId}, {"transactionId", transactionId}, {"receipt", receipt}};
+  Send("POST", "/v1/purchases/redeem", &body, false,
+       [ok = std::move(ok)](const json& j) {
+         const int credited = j.at("credited").get<int>();
+         if (ok) ok(credited);
+       },
+       std::move(fail));
+}
+
 void HttpBackend::Leaderboard(const std::string& path, BackendOk<std::vector<LeaderboardEntry>> ok, BackendFail fail) {
   Read<std::vector<LeaderboardEntry>>(path, Rows, std::move(ok), std::move(fail));
 }

@@ -44,6 +44,8 @@ class HttpBackend : public BackendService {
   void UpdateUserTitleDisplayName(const std::string& name, BackendDone ok, BackendFail fail) override;
   void PurchaseItem(const std::string& itemId, int price, const std::string& currency, BackendDone ok,
                     BackendFail fail) override;
+  void RedeemPurchase(const std::string& productId, const std::string& transactionId, const std::string& receipt,
+                      BackendOk<int> ok, BackendFail fail) override;
   void GetLeaderboard(const std::string& statistic, int startPosition, int maxCount,
                       BackendOk<std::vector<LeaderboardEntry>> ok, BackendFail fail) override;
   void GetLeaderboardAroundPlayer(const std::string& statistic, int maxCount,
