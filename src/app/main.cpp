@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 
 #include <charconv>
+#include <chrono>
+#include <thread>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -100,6 +102,15 @@ int main(int argc, char** argv) {
   engine::LoopOptions loop;
   loop.headless = true;
   loop.maxFrames = static_cast<uint64_t>(frames);
+  // The session talks to the backend service over real sockets, so its frames keep real time: otherwise
+  // a run would end before the sign-in's answers could arrive.
+  const auto frameTime = std::chrono::duration<double>(eng.config().fixedFrameTime);
+  auto next = std::chrono::steady_clock::now();
+  loop.keepGoing = [&] {
+    next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(frameTime);
+    std::this_thread::sleep_until(next);
+    return true;
+  };
   engine::RunMainLoop(eng, loop);
   engine::log::Info("Iron Race ran " + std::to_string(eng.time().frameCount) + " frames (" +
                     std::to_string(eng.time().time) + " s of game time); bye");
