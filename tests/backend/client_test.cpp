@@ -103,7 +103,9 @@ TEST_F(BackendManagerAnswers, CloudValuesAreReadAsTheGameExpects) {
     ASSERT_TRUE(fake.Succeed("activateContainerCountdown", k.value));
     ASSERT_TRUE(called);
     EXPECT_EQ(got.has_value(), k.seconds.has_value()) << k.value;
-    if (k.seconds) EXPECT_EQ(got->time_since_epoch().count(), *k.seconds);
+    if (k.seconds) {
+      EXPECT_EQ(got->time_since_epoch().count(), *k.seconds);
+    }
   }
   std::optional<PlayerRewards> rewards;
   bm->GameFinished(false, true, 0, 0, [&](bool, const PlayerRewards& r) { rewards = r; });

@@ -144,7 +144,9 @@ TEST_P(BackendTest, AWonBattleMovesTrophiesAndPlacesAChestInAFreeSlot) {
   }
   const json items = c.Get("/v1/inventory").body["items"];
   for (const auto& item : items)
-    if (item["ItemClass"] == "Box") EXPECT_TRUE(slots.insert(item["CustomData"]["Index"]).second);
+    if (item["ItemClass"] == "Box") {
+      EXPECT_TRUE(slots.insert(item["CustomData"]["Index"]).second);
+    }
   EXPECT_EQ(slots, (std::set<std::string>{"0", "1", "2", "3"}));
   auto lost = c.Call("gameFinished", Finished(false, false)).body["value"];
   EXPECT_EQ(lost["Points"], -20);
