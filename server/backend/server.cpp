@@ -574,6 +574,9 @@ bool BackendServer::Start(std::string& error) {
     return false;
   }
   s.thread = std::thread([&s] { s.http.listen_after_bind(); });
+  // A stop before the thread runs its accept loop would be lost (and the join would wait forever), so
+  // Start returns once the server is serving.
+  for (int i = 0; i < 5000 && !s.http.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   engine::log::Info("backend: listening on " + url() + " (" +
                     (s.db->dialect() == Dialect::Sqlite ? std::string("SQLite") : std::string("PostgreSQL")) + ")");
   return true;

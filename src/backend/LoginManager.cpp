@@ -9,7 +9,10 @@
 
 namespace ironrace {
 
-void LoginManager::Start() { LogIn(); }
+void LoginManager::Start() {
+  LogIn();
+  engine().time().targetFrameRate = 40;
+}
 
 void LoginManager::OnDestroy() {
   if (subscription_ && BackendManager::instance) BackendManager::instance->UnsubscribeLoggedIn(subscription_);
@@ -64,6 +67,7 @@ engine::Routine LoginManager::LoadYourAsyncScene() {
   while (load && !load->isDone()) co_await engine::NextFrame{};
 }
 
+// The language tables are not part of the game yet; the splash's language buttons have nothing to set.
 void LoginManager::SetLanguage(const std::string&) {}
 
 }  // namespace ironrace

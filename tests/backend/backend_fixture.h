@@ -169,14 +169,15 @@ class BackendFixture : public ::testing::Test {
     return why;
   }
 
-  void StartServer() {
+  void StartServer(bool logRequests = false) {
     ironrace::backend::ServerOptions o;
     o.port = 0;
     o.database = url_;
     o.content = engine::ContentDirectory();
     o.clock = [this] { return now.load(); };
-    o.logRequests = false;
+    o.logRequests = logRequests;
     o.threads = 4;
+    server.reset();
     server = std::make_unique<ironrace::backend::BackendServer>(o);
     std::string error;
     ASSERT_TRUE(server->Start(error)) << error;

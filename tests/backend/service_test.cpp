@@ -76,6 +76,21 @@ TEST_P(BackendTest, ATicketReachesOnlyItsOwnPlayerAndIsStoredOnlyAsAHash) {
   EXPECT_EQ(a.Get("/v1/inventory").status, 401);
 }
 
+TEST_P(BackendTest, EveryRequestIsLoggedOnceWithItsStatusAndNeverItsTicket) {
+  StartServer(/*logRequests=*/true);
+  engine::LogCapture log;
+  ApiClient c = Client();
+  c.SignIn("logged");
+  c.Get("/v1/inventory");
+  c.Call("deductCurrency", {{"CurrencyType", "HC"}, {"Amount", 999}});
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the log line follows the answer
+  EXPECT_EQ(log.Count("backend: POST /v1/auth/device 200 "), 1);
+  EXPECT_EQ(log.Count("backend: GET /v1/inventory 200 "), 1);
+  EXPECT_EQ(log.Count("backend: POST /v1/functions/deductCurrency 409 "), 1);
+  EXPECT_TRUE(log.Contains(" ms"));
+  for (const auto& line : log.lines()) EXPECT_EQ(line.text.find(c.ticket), std::string::npos) << line.text;
+}
+
 TEST_P(BackendTest, CloudFunctionsSucceedOrRefuseWithTheirCodes) {
   ApiClient c = Client();
   c.SignIn("p");
