@@ -2,8 +2,11 @@
 // (BEGIN IMMEDIATE) and wait for each other up to the busy timeout instead of failing at once.
 #include <sqlite3.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "db.h"
 
@@ -29,6 +32,8 @@ class SqliteConnection : public Connection {
     // lose the last ones.
     Exec("PRAGMA journal_mode=WAL");
     Exec("PRAGMA synchronous=NORMAL");
+    // Checkpoints (which flush to disk) run on the database's own thread, not inside a commit.
+    Exec("PRAGMA wal_autocheckpoint=0");
     Exec("PRAGMA foreign_keys=ON");
   }
   ~SqliteConnection() override {
@@ -128,14 +133,40 @@ class SqliteDatabase : public Database {
  public:
   explicit SqliteDatabase(std::string path) : Database(Dialect::Sqlite), path_(std::move(path)) {
     Read([](Connection&) {});  // fails here, at start, when the file cannot be opened
+    checkpointer_ = std::thread([this] { Checkpoints(); });
+  }
+  ~SqliteDatabase() override {
+    {
+      std::lock_guard lock(stopMu_);
+      stop_ = true;
+    }
+    stopCv_.notify_all();
+    checkpointer_.join();
   }
 
  protected:
   std::unique_ptr<Connection> Connect() override { return std::make_unique<SqliteConnection>(path_, writers_); }
 
  private:
+  // Copies the write-ahead log into the database file twice a second without blocking writers, and once
+  // more, fully, at the end.
+  void Checkpoints() {
+    try {
+      SqliteConnection c(path_, writers_);
+      std::unique_lock lock(stopMu_);
+      while (!stopCv_.wait_for(lock, std::chrono::milliseconds(500), [this] { return stop_; }))
+        c.Query("PRAGMA wal_checkpoint(PASSIVE)");
+      c.Query("PRAGMA wal_checkpoint(TRUNCATE)");
+    } catch (const DbError&) {
+      // A failed checkpoint loses nothing: the log keeps every commit until the next one succeeds.
+    }
+  }
   std::string path_;
   std::mutex writers_;
+  std::mutex stopMu_;
+  std::condition_variable stopCv_;
+  bool stop_ = false;
+  std::thread checkpointer_;
 };
 
 }  // namespace
