@@ -1,6 +1,9 @@
 // The game's side: BackendManager's answer handling (against a test double), and its sign-in flow,
 // the name entry and a whole run of the game against the real service.
 #include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <thread>
 
 #include "backend/AdsManager.h"
 #include "backend/BackendManager.h"
@@ -118,6 +121,42 @@ TEST_F(BackendManagerAnswers, CloudValuesAreReadAsTheGameExpects) {
   ASSERT_TRUE(fake.Fail("openContainer", "not ready"));
   EXPECT_FALSE(opened);
   EXPECT_TRUE(log_.Contains("Open Container Error: not ready"));
+}
+
+// What the client makes of answers that are not what the contract says: each request still ends in
+// exactly one error, with a text that says what went wrong.
+TEST_F(BackendManagerAnswers, AMalformedOrMissingAnswerIsExactlyOneError) {
+  httplib::Server odd;
+  odd.Get("/v1/inventory", [](const httplib::Request&, httplib::Response& r) { r.set_content(R"({"items":5})", "application/json"); });
+  odd.Get("/v1/account", [](const httplib::Request&, httplib::Response& r) { r.set_content("not json", "text/plain"); });
+  odd.Get("/v1/statistics", [](const httplib::Request&, httplib::Response& r) { r.status = 500; });
+  const int port = odd.bind_to_any_port("127.0.0.1");
+  std::thread serving([&] { odd.listen_after_bind(); });
+  while (!odd.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::vector<std::string> errors;
+  int oks = 0;
+  {
+    engine::HttpBackend client(engine(), "http://127.0.0.1:" + std::to_string(port));
+    auto fail = [&](const engine::BackendError& e) { errors.push_back(e.message); };
+    client.GetUserInventory([&](const auto&) { ++oks; }, fail);
+    client.GetAccountInfo([&](const auto&) { ++oks; }, fail);
+    client.GetPlayerStatistics([&](const auto&) { ++oks; }, fail);
+    ASSERT_TRUE(testsupport::StepUntil(engine(), [&] { return errors.size() == 3; }));
+    Step(3);
+  }
+  odd.stop();
+  serving.join();
+  {
+    engine::HttpBackend nowhere(engine(), "http://127.0.0.1:" + std::to_string(port));  // nothing listens now
+    nowhere.GetTitleData([&](const auto&) { ++oks; }, [&](const engine::BackendError& e) { errors.push_back(e.message); });
+    ASSERT_TRUE(testsupport::StepUntil(engine(), [&] { return errors.size() == 4; }));
+  }
+  EXPECT_EQ(oks, 0);
+  ASSERT_EQ(errors.size(), 4u);
+  EXPECT_EQ(errors[0].rfind("Unreadable answer of the backend service: ", 0), 0u) << errors[0];
+  EXPECT_EQ(errors[1], "The backend service's answer is not JSON");
+  EXPECT_EQ(errors[2], "The backend service answered 500");
+  EXPECT_EQ(errors[3].rfind("Cannot reach the backend service", 0), 0u) << errors[3];
 }
 
 // Sign-in and the name entry over the real service.

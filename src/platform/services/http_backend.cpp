@@ -98,7 +98,7 @@ void HttpBackend::Run() {
 }
 
 void HttpBackend::Send(std::string method, std::string path, const json* body, bool signIn,
-                       std::function<void(const json&)> ok, BackendFail fail) {
+                       std::function<void(const json&, bool& delivering)> ok, BackendFail fail) {
   Job job;
   job.method = std::move(method);
   job.path = std::move(path);
@@ -115,10 +115,12 @@ void HttpBackend::Send(std::string method, std::string path, const json* body, b
     } else if (r.body.is_discarded()) {
       error = "The backend service's answer is not JSON";
     } else {
+      bool delivering = false;
       try {
-        if (ok) ok(r.body);
+        if (ok) ok(r.body, delivering);
         return;
       } catch (const json::exception& e) {
+        if (delivering) throw;  // the game's own handler failed: not the answer's fault
         // A success whose body the game cannot read is still exactly one answer: the error.
         error = std::string("Unreadable answer of the backend service: ") + e.what();
       }
@@ -135,8 +137,9 @@ void HttpBackend::Send(std::string method, std::string path, const json* body, b
 template <class T>
 void HttpBackend::Read(const std::string& path, std::function<T(const json&)> convert, BackendOk<T> ok, BackendFail fail) {
   Send("GET", path, nullptr, false,
-       [convert = std::move(convert), ok = std::move(ok)](const json& j) {
+       [convert = std::move(convert), ok = std::move(ok)](const json& j, bool& delivering) {
          T value = convert(j);  // throws before `ok` when the answer is malformed
+         delivering = true;
          if (ok) ok(value);
        },
        std::move(fail));
@@ -144,8 +147,9 @@ void HttpBackend::Read(const std::string& path, std::function<T(const json&)> co
 
 void HttpBackend::SignIn(const std::string& path, const json& body, BackendOk<LoginResult> ok, BackendFail fail) {
   Send("POST", path, &body, true,
-       [ok = std::move(ok)](const json& j) {
+       [ok = std::move(ok)](const json& j, bool& delivering) {
          LoginResult r{j.at("playerId").get<std::string>(), j.at("created").get<bool>()};
+         delivering = true;
          if (ok) ok(r);
        },
        std::move(fail));
@@ -235,27 +239,28 @@ void HttpBackend::GetPlayerStatistics(BackendOk<std::vector<StatisticValue>> ok,
 
 void HttpBackend::UpdateUserData(const std::map<std::string, std::string>& data, BackendDone ok, BackendFail fail) {
   const json body{{"data", data}};
-  Send("POST", "/v1/user-data", &body, false, [ok = std::move(ok)](const json&) { if (ok) ok(); }, std::move(fail));
+  Send("POST", "/v1/user-data", &body, false, [ok = std::move(ok)](const json&, bool& delivering) { delivering = true; if (ok) ok(); }, std::move(fail));
 }
 
 void HttpBackend::UpdateUserTitleDisplayName(const std::string& name, BackendDone ok, BackendFail fail) {
   const json body{{"displayName", name}};
-  Send("PUT", "/v1/account/display-name", &body, false, [ok = std::move(ok)](const json&) { if (ok) ok(); },
+  Send("PUT", "/v1/account/display-name", &body, false, [ok = std::move(ok)](const json&, bool& delivering) { delivering = true; if (ok) ok(); },
        std::move(fail));
 }
 
 void HttpBackend::PurchaseItem(const std::string& itemId, int price, const std::string& currency, BackendDone ok,
                                BackendFail fail) {
   const json body{{"itemId", itemId}, {"price", price}, {"currency", currency}};
-  Send("POST", "/v1/purchase", &body, false, [ok = std::move(ok)](const json&) { if (ok) ok(); }, std::move(fail));
+  Send("POST", "/v1/purchase", &body, false, [ok = std::move(ok)](const json&, bool& delivering) { delivering = true; if (ok) ok(); }, std::move(fail));
 }
 
 void HttpBackend::RedeemPurchase(const std::string& productId, const std::string& transactionId,
                                  const std::string& receipt, BackendOk<int> ok, BackendFail fail) {
   const json body{{"productId", productId}, {"transactionId", transactionId}, {"receipt", receipt}};
   Send("POST", "/v1/purchases/redeem", &body, false,
-       [ok = std::move(ok)](const json& j) {
+       [ok = std::move(ok)](const json& j, bool& delivering) {
          const int credited = j.at("credited").get<int>();
+         delivering = true;
          if (ok) ok(credited);
        },
        std::move(fail));
@@ -289,8 +294,9 @@ void HttpBackend::ExecuteCloudFunction(const std::string& functionName, const js
                                        BackendFail fail) {
   const json body{{"args", argument}, {"requestId", NewRequestId()}};
   Send("POST", "/v1/functions/" + Escape(functionName), &body, false,
-       [ok = std::move(ok)](const json& j) {
+       [ok = std::move(ok)](const json& j, bool& delivering) {
          const json value = j.at("value");
+         delivering = true;
          if (ok) ok(value);
        },
        std::move(fail));

@@ -67,8 +67,10 @@ class HttpBackend : public BackendService {
     bool signIn = false;  // a successful answer carries the new ticket
     std::function<void(const Reply&)> onMain;
   };
+  // `ok` reads the answer and then hands it on, setting `delivering` first: a malformed answer becomes
+  // the one `fail`, while a failure inside the game's own handler is not turned into a second answer.
   void Send(std::string method, std::string path, const nlohmann::json* body, bool signIn,
-            std::function<void(const nlohmann::json&)> ok, BackendFail fail);
+            std::function<void(const nlohmann::json&, bool& delivering)> ok, BackendFail fail);
   template <class T>
   void Read(const std::string& path, std::function<T(const nlohmann::json&)> convert, BackendOk<T> ok, BackendFail fail);
   void SignIn(const std::string& path, const nlohmann::json& body, BackendOk<LoginResult> ok, BackendFail fail);
