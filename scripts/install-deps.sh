@@ -11,6 +11,7 @@ PACKAGES=(
   libsdl2-dev
   libepoxy-dev librsvg2-dev libpng-dev
   xvfb xauth libgl1-mesa-dri libegl-mesa0 libgl-dev
+  libcpp-httplib-dev libsqlite3-dev libpq-dev libssl-dev postgresql
 )
 if [ "${IRONRACE_CLANG:-0}" = 1 ]; then PACKAGES+=(clang); fi
 

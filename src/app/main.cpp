@@ -6,6 +6,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <chrono>
+#include <thread>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -133,6 +135,9 @@ int main(int argc, char** argv) {
   app.add_option("--card-level", cardLevel, "With --battle: the level of every card of both loadouts")
       ->transform(WholeNumber(1, 100));
   app.add_option("--difficulty", difficulty, "With --battle: the AI's difficulty")->check(Decimal(0, 1.5));
+  ironrace::GameSceneOptions sceneOptions;
+  app.add_option("--backend", sceneOptions.backendUrl,
+                 "Backend service address (http://host:port); without it the game runs its own on loopback");
   CLI11_PARSE(app, argc, argv);
 
   if (!writeSound.empty()) return ironrace::WriteSoundFile(writeSound[0], writeSound[1]);
@@ -187,7 +192,7 @@ int main(int argc, char** argv) {
   config.seed = seed;
   engine::Engine eng(config);
   std::string error;
-  if (!ironrace::RegisterGameScenes(eng, error)) {
+  if (!ironrace::RegisterGameScenes(eng, error, sceneOptions)) {
     engine::log::Error("Cannot start: " + error);
     std::fprintf(stderr, "ironrace: %s\n", error.c_str());  // the console log may be off
     return 1;
@@ -197,6 +202,15 @@ int main(int argc, char** argv) {
   engine::LoopOptions loop;
   loop.headless = true;
   loop.maxFrames = static_cast<uint64_t>(frames);
+  // The session talks to the backend service over real sockets, so its frames keep real time: otherwise
+  // a run would end before the sign-in's answers could arrive.
+  const auto frameTime = std::chrono::duration<double>(eng.config().fixedFrameTime);
+  auto next = std::chrono::steady_clock::now();
+  loop.keepGoing = [&] {
+    next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(frameTime);
+    std::this_thread::sleep_until(next);
+    return true;
+  };
   engine::RunMainLoop(eng, loop);
   engine::log::Info("Iron Race ran " + std::to_string(eng.time().frameCount) + " frames (" +
                     std::to_string(eng.time().time) + " s of game time); bye");

@@ -1,5 +1,5 @@
 // The economy's cloud calls: the arguments each sends, the one answer each reports and the lines it
-// logs; then the same calls against the stand-in backend, which must understand those arguments.
+// logs; then the same calls against the real backend service, which must understand those arguments.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,7 +8,7 @@
 
 #include "platform/services/fake_backend.h"
 #include "profile/CloudCalls.h"
-#include "stand_in_backend.h"
+#include "support/real_backend.h"
 #include "support/engine_fixture.h"
 
 namespace ironrace {
@@ -117,47 +117,54 @@ TEST_F(CloudCallsTest, UserDataWritesLogTheirFailure) {
   EXPECT_TRUE(log_.Contains("Update Loadout Error: refused"));
 }
 
-// The same calls against the stand-in backend serving the shipped content.
-class CloudCallsStandIn : public testsupport::EngineTest {
+// The same calls against the real backend serving the shipped content.
+class CloudCallsRealBackend : public testsupport::EngineTest {
  protected:
-  CloudCallsStandIn() {
-    backend = testsupport::ShippedStandIn(engine());
-    backend->LoginWithDeviceId("device-1", true, {}, [](const engine::BackendError& e) { ADD_FAILURE() << e.message; });
-    Step();
+  CloudCallsRealBackend() : backend(engine(), data_.path()) {
+    bool signedIn = false;
+    backend.client().LoginWithDeviceId("device-1", true, [&](const engine::LoginResult&) { signedIn = true; },
+                                       [](const engine::BackendError& e) { ADD_FAILURE() << e.message; });
+    EXPECT_TRUE(testsupport::StepUntil(engine(), [&] { return signedIn; }));
   }
   int Balance(const std::string& code) {
-    const auto& c = backend->CurrentAccount()->currency;
-    auto it = c.find(code);
-    return it == c.end() ? 0 : it->second;
+    std::optional<int> out;
+    backend.client().GetUserInventory([&](const engine::UserInventory& inv) { out = inv.VirtualCurrency.at(code); },
+                                      [&](const engine::BackendError& e) { ADD_FAILURE() << e.message, out = -1; });
+    EXPECT_TRUE(testsupport::StepUntil(engine(), [&] { return out.has_value(); }));
+    return out.value_or(-1);
   }
-  std::unique_ptr<engine::LocalBackend> backend;
+  std::string UserData(const std::string& key) {
+    std::optional<std::string> out;
+    backend.client().GetUserData([&](const auto& data) { out = data->at(key).Value; },
+                                 [&](const engine::BackendError& e) { ADD_FAILURE() << e.message, out = ""; });
+    EXPECT_TRUE(testsupport::StepUntil(engine(), [&] { return out.has_value(); }));
+    return out.value_or("");
+  }
+  testsupport::RealBackend backend;
 };
 
-TEST_F(CloudCallsStandIn, CurrencyChangesAreAppliedOrRefusedWhole) {
+TEST_F(CloudCallsRealBackend, CurrencyChangesAreAppliedOrRefusedWhole) {
   const int start = Balance("SC");
   std::vector<bool> answers;
   auto record = [&](bool ok) { answers.push_back(ok); };
-  cloud::AddCurrency(*backend, "SC", 50, record);
-  Step();
-  cloud::DeductCurrency(*backend, "SC", start + 80, record);  // more than the balance
-  Step();
-  cloud::DeductCurrency(*backend, "SC", 20, record);
-  Step();
-  EXPECT_EQ(answers, (std::vector<bool>{true, false, true}));
+  cloud::AddCurrency(backend.client(), "SC", 50, record);
+  cloud::DeductCurrency(backend.client(), "SC", start + 80, record);  // more than the balance
+  cloud::DeductCurrency(backend.client(), "SC", 20, record);
+  ASSERT_TRUE(testsupport::StepUntil(engine(), [&] { return answers.size() == 3; }));
+  EXPECT_EQ(answers, (std::vector<bool>{true, false, true})) << "answered in the order sent";
   EXPECT_EQ(Balance("SC"), start + 30);
-  EXPECT_TRUE(log_.Contains("DeductCurrency Error: Insufficient funds"));
+  EXPECT_TRUE(log_.Contains("DeductCurrency Error: Not enough gold"));
 }
 
-TEST_F(CloudCallsStandIn, AFinishedBattleIsBookedAndItsRewardsRead) {
+TEST_F(CloudCallsRealBackend, AFinishedBattleIsBookedAndItsRewardsRead) {
   const int gold = Balance("SC");
   std::optional<PlayerRewards> got;
-  cloud::GameFinished(*backend, true, true, 0, 0, [&](bool, const PlayerRewards& r) { got = r; });
-  Step();
-  ASSERT_TRUE(got);
+  cloud::GameFinished(backend.client(), true, true, 0, 0, [&](bool, const PlayerRewards& r) { got = r; });
+  ASSERT_TRUE(testsupport::StepUntil(engine(), [&] { return got.has_value(); }));
   EXPECT_EQ(got->BoxType, "EMPTY") << "no chest for a battle against the AI";
   EXPECT_GT(got->Gold, 0);
   EXPECT_EQ(Balance("SC"), gold + got->Gold) << "the rewards read are the ones booked";
-  EXPECT_EQ(backend->CurrentAccount()->userData.at("Experience"), std::to_string(got->Experience));
+  EXPECT_EQ(UserData("Experience"), std::to_string(got->Experience));
   EXPECT_EQ(got->Points, 0) << "AI battles move no trophies";
 }
 

@@ -10,7 +10,7 @@
 #include "battle/core/Damagable.h"
 #include "battle/core/Layers.h"
 #include "platform/physics/physics.h"
-#include "platform/services/local_backend.h"
+#include "platform/services/fake_backend.h"
 #include "profile/GameManager.h"
 #include "profile/Player.h"
 #include "support/engine_fixture.h"
@@ -64,7 +64,7 @@ class BattleWorld : public testsupport::EngineTest {
   }
   // A session with a backend, the player standing in an arena whose enemy multiplier is `multiplier`.
   ironrace::GameManager* SessionInArena(int multiplier) {
-    backend_ = std::make_unique<engine::LocalBackend>(engine(), engine::BackendContent{});
+    backend_ = std::make_unique<testsupport::FakeBackend>();
     auto* game = ironrace::GameManager::Create(engine(), backend_.get());
     ironrace::ArenaRank rank;
     rank.RankName = "Arena";
@@ -119,7 +119,7 @@ class BattleWorld : public testsupport::EngineTest {
     return done();
   }
 
-  std::unique_ptr<engine::LocalBackend> backend_;
+  std::unique_ptr<testsupport::FakeBackend> backend_;
   ironrace::WeaponsPool* pool_ = nullptr;
 };
 

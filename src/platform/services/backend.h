@@ -112,6 +112,10 @@ class BackendService {
   virtual void UpdateUserTitleDisplayName(const std::string& name, BackendDone ok, BackendFail fail) = 0;
   virtual void PurchaseItem(const std::string& itemId, int price, const std::string& currency, BackendDone ok,
                             BackendFail fail) = 0;
+  // Credits the hard currency of a store purchase, once per transaction; `ok` gets the amount credited by
+  // this call (0 when the transaction was credited before).
+  virtual void RedeemPurchase(const std::string& productId, const std::string& transactionId,
+                              const std::string& receipt, BackendOk<int> ok, BackendFail fail) = 0;
 
   // --- leaderboards over a statistic ---
   virtual void GetLeaderboard(const std::string& statistic, int startPosition, int maxCount,

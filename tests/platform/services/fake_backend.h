@@ -127,6 +127,11 @@ class FakeBackend : public engine::BackendService {
     Record("PurchaseItem", {{"itemId", itemId}, {"price", price}, {"currency", currency}},
            [ok](const nlohmann::json&) { if (ok) ok(); }, fail);
   }
+  void RedeemPurchase(const std::string& productId, const std::string& transactionId, const std::string& receipt,
+                      engine::BackendOk<int> ok, engine::BackendFail fail) override {
+    Record("RedeemPurchase", {{"productId", productId}, {"transactionId", transactionId}, {"receipt", receipt}},
+           [ok](const nlohmann::json& v) { if (ok) ok(v.is_number_integer() ? v.get<int>() : 0); }, std::move(fail));
+  }
   void GetLeaderboard(const std::string& statistic, int start, int max,
                       engine::BackendOk<std::vector<engine::LeaderboardEntry>> ok, engine::BackendFail fail) override {
     Record("GetLeaderboard", {{"statistic", statistic}, {"start", start}, {"max", max}},

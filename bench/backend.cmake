@@ -1,0 +1,5 @@
+pkg_check_modules(BENCH_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+add_executable(bench_backend ${CMAKE_CURRENT_LIST_DIR}/bench_backend.cpp)
+target_link_libraries(bench_backend PRIVATE ironrace::backend_server PkgConfig::BENCH_HTTPLIB benchmark::benchmark)
+target_compile_definitions(bench_backend PRIVATE IRONRACE_CONTENT_DIR="${IRONRACE_CONTENT_DIR}")
+ironrace_warnings(bench_backend)

@@ -1,0 +1,140 @@
+// ironrace-backend under concurrent clients over loopback: sign-in, inventory read and "gameFinished",
+// beside the same server's static JSON answer (/v1/version), the HTTP ceiling of this machine. Each
+// benchmark reports requests per second (items_per_second) and the p99 latency of its clients.
+// Goal: "gameFinished" at no less than a quarter of the static answer's rate on two cores.
+//
+// The database is SQLite in a temporary directory; IRONRACE_BENCH_POSTGRES=postgresql://... runs the
+// same benchmarks on that PostgreSQL database as well.
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "ironrace_backend/server.h"
+#include "platform/core/log.h"
+
+namespace {
+
+using nlohmann::json;
+
+struct Service {
+  std::unique_ptr<ironrace::backend::BackendServer> server;
+  std::filesystem::path dir;
+  explicit Service(const std::string& database) {
+    engine::log::SetConsole(false);
+    ironrace::backend::ServerOptions o;
+    o.port = 0;
+    o.content = IRONRACE_CONTENT_DIR;
+    o.logRequests = false;
+    o.threads = 8;
+    if (database.empty()) {
+      std::string tmpl = (std::filesystem::temp_directory_path() / "ironrace-bench-XXXXXX").string();
+      dir = mkdtemp(tmpl.data());
+      o.database = "sqlite:" + (dir / "bench.sqlite").string();
+    } else {
+      o.database = database;
+    }
+    server = std::make_unique<ironrace::backend::BackendServer>(o);
+    std::string error;
+    if (!server->Start(error)) {
+      std::fprintf(stderr, "bench_backend: %s\n", error.c_str());
+      std::exit(1);
+    }
+  }
+  ~Service() {
+    server.reset();
+    std::error_code ec;
+    if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+  }
+};
+
+Service* g_services[2] = {nullptr, nullptr};  // SQLite, PostgreSQL
+std::atomic<int> g_device{0};
+
+enum class Op { Static, SignIn, Inventory, GameFinished };
+
+void Run(benchmark::State& state, int engineIndex, Op op) {
+  Service* service = g_services[engineIndex];
+  if (!service) {
+    state.SkipWithError("no such database (set IRONRACE_BENCH_POSTGRES)");
+    return;
+  }
+  httplib::Client http("127.0.0.1", service->server->port());
+  http.set_tcp_nodelay(true);
+  http.set_keep_alive(true);
+  const std::string device = "bench-" + std::to_string(++g_device);
+  const std::string signIn = json{{"deviceId", device}}.dump();
+  auto r = http.Post("/v1/auth/device", signIn, "application/json");
+  if (!r || r->status != 200) {
+    state.SkipWithError("sign-in failed");
+    return;
+  }
+  const httplib::Headers auth = {{"Authorization", "Bearer " + json::parse(r->body)["ticket"].get<std::string>()}};
+  std::vector<double> latencies;
+  latencies.reserve(1 << 16);
+  int64_t n = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    auto send = [&]() -> httplib::Result {
+      switch (op) {
+        case Op::Static: return http.Get("/v1/version");
+        case Op::SignIn: return http.Post("/v1/auth/device", signIn, "application/json");
+        case Op::Inventory: return http.Get("/v1/inventory", auth);
+        case Op::GameFinished: break;
+      }
+      const json body{{"args", {{"AIGame", true}, {"PlayerWon", (n & 1) == 0}, {"PlayerSR", 0}, {"OpponentSR", 0}}},
+                      {"requestId", device + "-" + std::to_string(n)}};
+      return http.Post("/v1/functions/gameFinished", auth, body.dump(), "application/json");
+    };
+    httplib::Result res = send();
+    ++n;
+    if (!res || res->status != 200) {
+      state.SkipWithError("request failed");
+      break;
+    }
+    latencies.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  state.SetItemsProcessed(n);
+  if (!latencies.empty()) {
+    std::sort(latencies.begin(), latencies.end());
+    state.counters["p99_ms"] =
+        benchmark::Counter(latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)], benchmark::Counter::kAvgThreads);
+  }
+}
+
+void BM_StaticJson(benchmark::State& s) { Run(s, static_cast<int>(s.range(0)), Op::Static); }
+void BM_SignIn(benchmark::State& s) { Run(s, static_cast<int>(s.range(0)), Op::SignIn); }
+void BM_Inventory(benchmark::State& s) { Run(s, static_cast<int>(s.range(0)), Op::Inventory); }
+void BM_GameFinished(benchmark::State& s) { Run(s, static_cast<int>(s.range(0)), Op::GameFinished); }
+
+// Argument 0: SQLite; 1: PostgreSQL. Eight concurrent clients, each its own connection and player.
+#define BACKEND_BENCH(fn) BENCHMARK(fn)->ArgName("postgres")->Arg(0)->Arg(1)->Threads(8)->UseRealTime()->MinTime(1.0)
+BACKEND_BENCH(BM_StaticJson);
+BACKEND_BENCH(BM_SignIn);
+BACKEND_BENCH(BM_Inventory);
+BACKEND_BENCH(BM_GameFinished);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  Service sqlite("");
+  g_services[0] = &sqlite;
+  std::unique_ptr<Service> postgres;
+  if (const char* url = std::getenv("IRONRACE_BENCH_POSTGRES"); url && *url) {
+    postgres = std::make_unique<Service>(url);
+    g_services[1] = postgres.get();
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,143 @@
+#include "account.h"
+
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+namespace ironrace::backend {
+
+namespace {
+std::string CustomDataText(const engine::ItemInstance& item) {
+  return item.CustomData ? nlohmann::json(*item.CustomData).dump() : "{}";
+}
+bool SameItem(const engine::ItemInstance& a, const engine::ItemInstance& b) {
+  return a.ItemId == b.ItemId && a.ItemClass == b.ItemClass && a.DisplayName == b.DisplayName &&
+         a.RemainingUses == b.RemainingUses && CustomDataText(a) == CustomDataText(b);
+}
+Value Nullable(const std::optional<int>& v) { return v ? Value(int64_t{*v}) : Value(nullptr); }
+}  // namespace
+
+engine::ItemInstance* Account::FindItem(const std::string& instanceId) {
+  for (auto& i : items)
+    if (i.ItemInstanceId == instanceId) return &i;
+  return nullptr;
+}
+
+std::optional<Account> LoadAccount(Connection& c, const std::string& playerId, int64_t now) {
+  auto p = c.Query("SELECT display_name, prepaid_hc, prepaid_at FROM players WHERE id = ?", {playerId});
+  if (p.empty()) return std::nullopt;
+  Account a;
+  a.id = playerId;
+  if (!p[0].IsNull(0)) a.displayName = p[0].Text(0);
+  a.prepaidHC = p[0].Int(1);
+  a.prepaidAt = p[0].Int(2);
+  for (const auto& r : c.Query("SELECT key, value FROM user_data WHERE player_id = ?", {playerId}))
+    a.userData[r.Text(0)] = r.Text(1);
+  for (const auto& r : c.Query("SELECT name, value FROM statistics WHERE player_id = ?", {playerId}))
+    a.statistics[r.Text(0)] = r.Int(1);
+  for (const auto& r : c.Query("SELECT code, balance FROM currencies WHERE player_id = ?", {playerId}))
+    a.currency[r.Text(0)] = r.Int(1);
+  for (const auto& r : c.Query("SELECT instance_id, item_id, item_class, display_name, remaining_uses, custom_data"
+                               " FROM items WHERE player_id = ? ORDER BY seq",
+                               {playerId})) {
+    engine::ItemInstance i;
+    i.ItemInstanceId = r.Text(0);
+    i.ItemId = r.Text(1);
+    i.ItemClass = r.Text(2);
+    i.DisplayName = r.Text(3);
+    if (!r.IsNull(4)) i.RemainingUses = static_cast<int>(r.Int(4));
+    auto cd = nlohmann::json::parse(r.Text(5), nullptr, false);
+    if (cd.is_object() && !cd.empty()) {
+      std::map<std::string, std::string> m;
+      for (auto it = cd.begin(); it != cd.end(); ++it)
+        if (it->is_string()) m[it.key()] = it->get<std::string>();
+      i.CustomData = std::move(m);
+    }
+    a.items.push_back(std::move(i));
+  }
+  a.day = now / 86400;
+  for (const auto& r : c.Query("SELECT name, count FROM counters WHERE player_id = ? AND day = ?", {playerId, a.day}))
+    a.today[r.Text(0)] = r.Int(1);
+  return a;
+}
+
+void InsertPlayer(Connection& c, const std::string& playerId, int64_t now) {
+  c.Exec("INSERT INTO players (id, created_at) VALUES (?, ?)", {playerId, now});
+}
+
+void SaveAccount(Connection& c, const Account& before, const Account& after, const std::string& function,
+                 const std::string& requestId, int64_t now) {
+  const std::string& id = after.id;
+  if (before.prepaidHC != after.prepaidHC || before.prepaidAt != after.prepaidAt)
+    c.Exec("UPDATE players SET prepaid_hc = ?, prepaid_at = ? WHERE id = ?", {after.prepaidHC, after.prepaidAt, id});
+
+  std::set<std::string> codes;
+  for (const auto& [k, v] : before.currency) codes.insert(k);
+  for (const auto& [k, v] : after.currency) codes.insert(k);
+  for (const auto& code : codes) {
+    const auto b = before.currency.count(code) ? before.currency.at(code) : -1;
+    const auto n = after.currency.count(code) ? after.currency.at(code) : 0;
+    if (b == n) continue;
+    // The CHECK constraint refuses a negative balance even if a rule forgot to.
+    c.Exec("INSERT INTO currencies (player_id, code, balance) VALUES (?, ?, ?)"
+           " ON CONFLICT (player_id, code) DO UPDATE SET balance = excluded.balance",
+           {id, code, n});
+    c.Exec("INSERT INTO ledger (player_id, code, amount, balance_after, function, request_id, at) VALUES (?, ?, ?, ?, ?, ?, ?)",
+           {id, code, n - std::max<int64_t>(b, 0), n, function, requestId, now});
+  }
+
+  for (const auto& [name, v] : after.statistics) {
+    auto it = before.statistics.find(name);
+    if (it != before.statistics.end() && it->second == v) continue;
+    c.Exec("INSERT INTO statistics (player_id, name, value, updated_at) VALUES (?, ?, ?, ?)"
+           " ON CONFLICT (player_id, name) DO UPDATE SET value = excluded.value, updated_at = excluded.updated_at",
+           {id, name, v, now});
+  }
+
+  for (const auto& [key, v] : after.userData) {
+    auto it = before.userData.find(key);
+    if (it != before.userData.end() && it->second == v) continue;
+    c.Exec("INSERT INTO user_data (player_id, key, value) VALUES (?, ?, ?)"
+           " ON CONFLICT (player_id, key) DO UPDATE SET value = excluded.value",
+           {id, key, v});
+  }
+  for (const auto& [key, v] : before.userData)
+    if (!after.userData.count(key)) c.Exec("DELETE FROM user_data WHERE player_id = ? AND key = ?", {id, key});
+
+  std::map<std::string, const engine::ItemInstance*> old;
+  for (const auto& i : before.items) old[i.ItemInstanceId] = &i;
+  std::set<std::string> kept;
+  std::vector<const engine::ItemInstance*> added;
+  for (const auto& i : after.items) {
+    kept.insert(i.ItemInstanceId);
+    auto it = old.find(i.ItemInstanceId);
+    if (it == old.end()) {
+      added.push_back(&i);
+    } else if (!SameItem(*it->second, i)) {
+      c.Exec("UPDATE items SET remaining_uses = ?, custom_data = ? WHERE instance_id = ? AND player_id = ?",
+             {Nullable(i.RemainingUses), CustomDataText(i), i.ItemInstanceId, id});
+    }
+  }
+  for (const auto& [iid, item] : old)
+    if (!kept.count(iid)) c.Exec("DELETE FROM items WHERE instance_id = ? AND player_id = ?", {iid, id});
+  if (!added.empty()) {
+    auto seqRow = c.Query("SELECT next_seq FROM players WHERE id = ?", {id});
+    int64_t seq = seqRow.empty() ? 1 : seqRow[0].Int(0);
+    for (const auto* i : added)
+      c.Exec("INSERT INTO items (instance_id, player_id, seq, item_id, item_class, display_name, remaining_uses, custom_data)"
+             " VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+             {i->ItemInstanceId, id, seq++, i->ItemId, i->ItemClass, i->DisplayName, Nullable(i->RemainingUses),
+              CustomDataText(*i)});
+    c.Exec("UPDATE players SET next_seq = ? WHERE id = ?", {seq, id});
+  }
+
+  for (const auto& [name, count] : after.today) {
+    auto it = before.today.find(name);
+    if (it != before.today.end() && it->second == count) continue;
+    c.Exec("INSERT INTO counters (player_id, day, name, count) VALUES (?, ?, ?, ?)"
+           " ON CONFLICT (player_id, day, name) DO UPDATE SET count = excluded.count",
+           {id, after.day, name, count});
+  }
+}
+
+}  // namespace ironrace::backend

@@ -1,0 +1,43 @@
+// One player's stored state, read whole at the start of a transaction and written back as the
+// difference at its end, with a ledger row for every currency change. The rules of the economy work on
+// this record alone, so they never touch the database and a refusal simply drops the copy.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db.h"
+#include "platform/services/backend.h"
+
+namespace ironrace::backend {
+
+struct Account {
+  std::string id;
+  std::optional<std::string> displayName;
+  std::map<std::string, std::string> userData;
+  std::map<std::string, int64_t> statistics;
+  std::vector<engine::ItemInstance> items;  // in the order they were granted
+  std::map<std::string, int64_t> currency;  // "SC", "HC"
+  // Hard currency the client just deducted itself before opening a chest early, and when.
+  int64_t prepaidHC = 0;
+  int64_t prepaidAt = 0;
+  // Today's use of the daily limits (UTC day), by limit name.
+  int64_t day = 0;
+  std::map<std::string, int64_t> today;
+
+  engine::ItemInstance* FindItem(const std::string& instanceId);
+};
+
+// Null when there is no such player.
+std::optional<Account> LoadAccount(Connection& c, const std::string& playerId, int64_t now);
+// Writes what changed from `before` to `after`. Currency changes write ledger rows naming the function
+// and request.
+void SaveAccount(Connection& c, const Account& before, const Account& after, const std::string& function,
+                 const std::string& requestId, int64_t now);
+// Creates the player row of a new account (state is then written with SaveAccount).
+void InsertPlayer(Connection& c, const std::string& playerId, int64_t now);
+
+}  // namespace ironrace::backend

@@ -1,0 +1,56 @@
+// ironrace-backend as a library: the HTTP service over one database, started by the server's main()
+// and, as the game's embedded default, inside the game on a loopback port.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace ironrace::backend {
+
+struct ServerOptions {
+  std::string host = "127.0.0.1";
+  int port = 8080;  // 0: any free port (see BackendServer::port)
+  std::string database = "sqlite:ironrace-backend.sqlite";  // or postgresql://...
+  std::filesystem::path content;   // content/ directory: title data, catalog, economy
+  int64_t ticketSeconds = 7 * 24 * 3600;
+  std::size_t maxBodyBytes = 64 * 1024;
+  int threads = 8;
+  // Secret shared with the desktop game-services sign-in service, which signs the codes it hands out.
+  // Empty: the game-services sign-in forms are refused.
+  std::string gameServicesKey;
+  // Key the store's receipts are signed with. Empty: store purchases are refused.
+  std::string storeKey;
+  bool logRequests = true;
+  // The server's clock (seconds since 1970); the system clock when empty. For tests of countdowns.
+  std::function<int64_t()> clock;
+};
+
+class BackendServer {
+ public:
+  explicit BackendServer(ServerOptions options);
+  ~BackendServer();
+  BackendServer(const BackendServer&) = delete;
+  BackendServer& operator=(const BackendServer&) = delete;
+
+  // Opens the database, migrates it, seeds the content and starts listening on a thread of its own.
+  // False with `error` set when any of that fails.
+  bool Start(std::string& error);
+  // Serves on the calling thread until Stop (the service's main()).
+  void Wait();
+  void Stop();
+  int port() const;
+  std::string url() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// A code as the desktop game-services sign-in service hands it out: "<account>.<expiry>.<signature>",
+// signed with the shared key. For that service and for tests.
+std::string SignGameServicesCode(const std::string& key, const std::string& account, int64_t expiresAt);
+
+}  // namespace ironrace::backend

@@ -1,0 +1,92 @@
+#include "schema.h"
+
+#include <ctime>
+
+namespace ironrace::backend {
+
+namespace {
+
+// Each migration is a list of statements; {AUTO} becomes the engine's auto-numbered key.
+const std::vector<std::vector<const char*>> kMigrations = {
+    {
+        "CREATE TABLE players (id TEXT PRIMARY KEY, display_name TEXT, display_key TEXT UNIQUE,"
+        " created_at BIGINT NOT NULL, next_seq BIGINT NOT NULL DEFAULT 1,"
+        " prepaid_hc BIGINT NOT NULL DEFAULT 0, prepaid_at BIGINT NOT NULL DEFAULT 0)",
+        "CREATE TABLE logins (login_key TEXT PRIMARY KEY, player_id TEXT NOT NULL REFERENCES players(id))",
+        "CREATE TABLE tickets (hash TEXT PRIMARY KEY, player_id TEXT NOT NULL REFERENCES players(id),"
+        " expires_at BIGINT NOT NULL)",
+        "CREATE INDEX tickets_player ON tickets (player_id)",
+        "CREATE TABLE user_data (player_id TEXT NOT NULL REFERENCES players(id), key TEXT NOT NULL,"
+        " value TEXT NOT NULL, PRIMARY KEY (player_id, key))",
+        "CREATE TABLE statistics (player_id TEXT NOT NULL REFERENCES players(id), name TEXT NOT NULL,"
+        " value BIGINT NOT NULL, updated_at BIGINT NOT NULL, PRIMARY KEY (player_id, name))",
+        "CREATE INDEX statistics_rank ON statistics (name, value DESC, updated_at, player_id)",
+        "CREATE TABLE items (instance_id TEXT PRIMARY KEY, player_id TEXT NOT NULL REFERENCES players(id),"
+        " seq BIGINT NOT NULL, item_id TEXT NOT NULL, item_class TEXT NOT NULL, display_name TEXT NOT NULL,"
+        " remaining_uses BIGINT, custom_data TEXT NOT NULL)",
+        "CREATE INDEX items_player ON items (player_id, seq)",
+        "CREATE TABLE currencies (player_id TEXT NOT NULL REFERENCES players(id), code TEXT NOT NULL,"
+        " balance BIGINT NOT NULL CHECK (balance >= 0), PRIMARY KEY (player_id, code))",
+        "CREATE TABLE ledger (id {AUTO}, player_id TEXT NOT NULL REFERENCES players(id), code TEXT NOT NULL,"
+        " amount BIGINT NOT NULL, balance_after BIGINT NOT NULL, function TEXT NOT NULL, request_id TEXT NOT NULL,"
+        " at BIGINT NOT NULL)",
+        "CREATE INDEX ledger_player ON ledger (player_id, function, code, at)",
+        "CREATE TABLE requests (player_id TEXT NOT NULL REFERENCES players(id), request_id TEXT NOT NULL,"
+        " function TEXT NOT NULL, status INTEGER NOT NULL, body TEXT NOT NULL, at BIGINT NOT NULL,"
+        " PRIMARY KEY (player_id, request_id))",
+        "CREATE TABLE counters (player_id TEXT NOT NULL REFERENCES players(id), day BIGINT NOT NULL,"
+        " name TEXT NOT NULL, count BIGINT NOT NULL, PRIMARY KEY (player_id, day, name))",
+        "CREATE TABLE title_data (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
+        "CREATE TABLE catalog (item_id TEXT PRIMARY KEY, ord INTEGER NOT NULL, item_class TEXT NOT NULL,"
+        " display_name TEXT NOT NULL, description TEXT NOT NULL, custom_data TEXT NOT NULL)",
+    },
+    {
+        // Store purchases credited, one row a transaction, so a receipt pays once.
+        "CREATE TABLE receipts (transaction_id TEXT PRIMARY KEY, player_id TEXT NOT NULL REFERENCES players(id),"
+        " product_id TEXT NOT NULL, credited BIGINT NOT NULL, at BIGINT NOT NULL)",
+    },
+};
+
+std::string Expand(const char* sql, Dialect d) {
+  std::string s = sql;
+  const std::string token = "{AUTO}";
+  if (auto at = s.find(token); at != std::string::npos)
+    s.replace(at, token.size(), d == Dialect::Sqlite ? "INTEGER PRIMARY KEY AUTOINCREMENT" : "BIGSERIAL PRIMARY KEY");
+  return s;
+}
+
+}  // namespace
+
+int Migrate(Database& db) {
+  int version = 0;
+  for (std::size_t i = 0; i < kMigrations.size(); ++i) {
+    const int target = static_cast<int>(i + 1);
+    db.Transact([&](Connection& c) {
+      if (c.dialect() == Dialect::Postgres) c.Query("SELECT pg_advisory_xact_lock(724051)");  // one migrator at a time
+      c.Exec("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, applied_at BIGINT NOT NULL)");
+      auto rows = c.Query("SELECT version FROM schema_migrations WHERE version = ?", {int64_t{target}});
+      if (!rows.empty()) return;
+      for (const char* sql : kMigrations[i]) c.Exec(Expand(sql, c.dialect()));
+      c.Exec("INSERT INTO schema_migrations (version, applied_at) VALUES (?, ?)",
+             {int64_t{target}, static_cast<int64_t>(std::time(nullptr))});
+    });
+    version = target;
+  }
+  return version;
+}
+
+void SeedContent(Database& db, const engine::BackendContent& content) {
+  db.Transact([&](Connection& c) {
+    if (c.dialect() == Dialect::Postgres) c.Query("SELECT pg_advisory_xact_lock(724052)");
+    c.Exec("DELETE FROM title_data");
+    for (const auto& [key, value] : content.titleData)
+      c.Exec("INSERT INTO title_data (key, value) VALUES (?, ?)", {key, value});
+    c.Exec("DELETE FROM catalog");
+    int64_t ord = 0;
+    for (const auto& item : content.catalog)
+      c.Exec("INSERT INTO catalog (item_id, ord, item_class, display_name, description, custom_data) VALUES (?, ?, ?, ?, ?, ?)",
+             {item.ItemId, ord++, item.ItemClass, item.DisplayName, item.Description, item.CustomData});
+  });
+}
+
+}  // namespace ironrace::backend

@@ -1,0 +1,364 @@
+// ironrace-backend over real HTTP on loopback, on a real SQLite file.
+#include <thread>
+
+#include "backend_fixture.h"
+
+namespace {
+
+using nlohmann::json;
+using testsupport::ApiClient;
+using testsupport::BackendTest;
+
+json Finished(bool ai, bool won) { return {{"AIGame", ai}, {"PlayerWon", won}, {"PlayerSR", 0}, {"OpponentSR", 0}}; }
+
+json FindItem(ApiClient& c, const std::string& cls) {
+  const json items = c.Get("/v1/inventory").body["items"];
+  for (const auto& i : items)
+    if (i["ItemClass"] == cls) return i;
+  return nullptr;
+}
+
+TEST_P(BackendTest, SignInCreatesAnAccountOnceAndComesBackToIt) {
+  ApiClient a = Client();
+  auto first = a.SignIn("device-1");
+  ASSERT_EQ(first.status, 200) << first.body;
+  EXPECT_TRUE(first.body["created"].get<bool>());
+  EXPECT_EQ(first.body["ticket"].get<std::string>().size(), 64u);  // 256 bits
+  auto again = a.SignIn("device-1");
+  EXPECT_FALSE(again.body["created"].get<bool>());
+  EXPECT_EQ(again.body["playerId"], first.body["playerId"]);
+  EXPECT_NE(again.body["ticket"], first.body["ticket"]);
+  EXPECT_NE(a.SignIn("device-2").body["playerId"], first.body["playerId"]);
+
+  // The starter set: six cards in the loadout, currencies, tutorial stage 0 and one chest in slot 0.
+  a.SignIn("device-1");
+  auto data = a.Get("/v1/user-data").body["data"];
+  EXPECT_EQ(data["Tutorial"]["value"], "0");
+  auto loadout = json::parse(data["Loadout"]["value"].get<std::string>());
+  EXPECT_EQ(loadout["Abilities"].size(), 6u);
+  auto inv = a.Get("/v1/inventory").body;
+  EXPECT_EQ(inv["currencies"]["SC"], 200);
+  EXPECT_EQ(inv["currencies"]["HC"], 40);
+  EXPECT_EQ(FindItem(a, "Box")["CustomData"]["Index"], "0");
+  auto account = a.Get("/v1/account").body;
+  EXPECT_EQ(account["playerId"], first.body["playerId"]);
+  EXPECT_TRUE(account["displayName"].is_null());
+  auto stats = a.Get("/v1/statistics").body["statistics"];
+  EXPECT_EQ(stats.size(), 2u);  // AIMatches, Points
+}
+
+TEST_P(BackendTest, ATicketReachesOnlyItsOwnPlayerAndIsStoredOnlyAsAHash) {
+  ApiClient a = Client(), b = Client();
+  a.SignIn("alice");
+  b.SignIn("bob");
+  ASSERT_EQ(a.Call("deductCurrency", {{"CurrencyType", "SC"}, {"Amount", 50}}).status, 200);
+  EXPECT_EQ(a.Balance("SC"), 150);
+  EXPECT_EQ(b.Balance("SC"), 200);  // bob's ticket reads bob's purse
+  EXPECT_EQ(b.Get("/v1/account").body["playerId"], b.player);
+
+  // Chest instance ids of another player are not found with one's own ticket.
+  const std::string alicesChest = FindItem(a, "Box")["ItemInstanceId"];
+  auto r = b.Call("activateContainerCountdown", {{"ContainerInstanceId", alicesChest}});
+  EXPECT_EQ(r.status, 404);
+
+  for (const std::string& bad : std::vector<std::string>{"", "0123", std::string(64, 'a'), a.ticket + "x"}) {
+    ApiClient c = Client();
+    c.ticket = bad;
+    auto reply = c.Get("/v1/inventory");
+    EXPECT_EQ(reply.status, 401) << bad;
+    EXPECT_EQ(reply.body["error"], "unauthorized");
+    EXPECT_TRUE(reply.body["message"].is_string());
+  }
+  EXPECT_EQ(SqlInt("SELECT COUNT(*) FROM tickets WHERE hash = '" + a.ticket + "'"), 0);
+  EXPECT_EQ(SqlInt("SELECT COUNT(*) FROM tickets"), 2);
+
+  now += 8 * 24 * 3600;  // past the ticket's week
+  EXPECT_EQ(a.Get("/v1/inventory").status, 401);
+}
+
+TEST_P(BackendTest, EveryRequestIsLoggedOnceWithItsStatusAndNeverItsTicket) {
+  StartServer(/*logRequests=*/true);
+  engine::LogCapture log;
+  ApiClient c = Client();
+  c.SignIn("logged");
+  c.Get("/v1/inventory");
+  c.Call("deductCurrency", {{"CurrencyType", "HC"}, {"Amount", 999}});
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the log line follows the answer
+  EXPECT_EQ(log.Count("backend: POST /v1/auth/device 200 "), 1);
+  EXPECT_EQ(log.Count("backend: GET /v1/inventory 200 "), 1);
+  EXPECT_EQ(log.Count("backend: POST /v1/functions/deductCurrency 409 "), 1);
+  EXPECT_TRUE(log.Contains(" ms"));
+  for (const auto& line : log.lines()) EXPECT_EQ(line.text.find(c.ticket), std::string::npos) << line.text;
+}
+
+TEST_P(BackendTest, CloudFunctionsSucceedOrRefuseWithTheirCodes) {
+  ApiClient c = Client();
+  c.SignIn("p");
+  const std::string card = FindItem(c, "Card")["ItemInstanceId"];
+  const std::string chest = FindItem(c, "Box")["ItemInstanceId"];
+  struct Case {
+    const char* function;
+    json args;
+    int status;
+    const char* error;  // empty for success
+  } cases[] = {
+      {"gameStarted", {{"PlayerSR", 0}, {"OpponentSR", 10}}, 200, ""},
+      {"addCurrency", {{"CurrencyType", "SC"}, {"Amount", 10}}, 200, ""},
+      {"addCurrency", {{"CurrencyType", "XX"}, {"Amount", 10}}, 400, "bad_request"},
+      {"addCurrency", {{"CurrencyType", "SC"}, {"Amount", -1}}, 400, "bad_request"},
+      {"addCurrency", {{"CurrencyType", "SC"}, {"Amount", 1.5}}, 400, "bad_request"},
+      {"addCurrency", {{"CurrencyType", "SC"}}, 400, "bad_request"},
+      {"addCurrency", {{"CurrencyType", "SC"}, {"Amount", 1}, {"Extra", 1}}, 400, "bad_request"},
+      {"deductCurrency", {{"CurrencyType", "HC"}, {"Amount", 41}}, 409, "insufficient_funds"},
+      {"deductCurrency", {{"CurrencyType", "HC"}, {"Amount", 4000000000LL}}, 400, "bad_request"},
+      {"upgradeItem", {{"ItemInstanceId", card}}, 409, "insufficient_funds"},  // one copy, no duplicates
+      {"upgradeItem", {{"ItemInstanceId", "nope"}}, 404, "not_found"},
+      {"updateContainerCountdown", {{"ContainerInstanceId", chest}, {"TimeStamp", 1.0}}, 409, "not_started"},
+      {"activateContainerCountdown", {{"ContainerInstanceId", chest}}, 200, ""},
+      {"updateContainerCountdown", {{"ContainerInstanceId", chest}, {"TimeStamp", 0.0}}, 400, "bad_request"},
+      {"updateContainerCountdown", {{"ContainerInstanceId", chest}, {"TimeStamp", 1'800'000'000 - 3600.0}}, 200, ""},
+      {"openContainer", {{"ContainerInstanceId", chest}, {"OpenWIthHC", false}}, 409, "not_ready"},
+      {"buyContainer", {{"ContainerId", "Arena_01_Silver_Attack_Chest"}, {"Amount", 29}}, 409, "price_changed"},
+      {"buyContainer", {{"ContainerId", "Arena_01_Gold_Attack_Chest"}, {"Amount", 90}}, 409, "insufficient_funds"},
+      {"buyContainer", {{"ContainerId", "Arena_01_Silver_Attack_Chest"}, {"Amount", 30}}, 200, ""},
+      {"buyContainer", {{"ContainerId", "Heal"}, {"Amount", 30}}, 404, "not_found"},
+      {"updatePointsStatistics", {{"Trophies", 5000}}, 200, ""},
+      {"gameFinished", Finished(true, true), 200, ""},
+      {"noSuchFunction", json::object(), 404, "unknown_function"},
+  };
+  for (const auto& k : cases) {
+    auto r = c.Call(k.function, k.args);
+    EXPECT_EQ(r.status, k.status) << k.function << " " << k.args << " -> " << r.body;
+    if (*k.error) {
+      EXPECT_EQ(r.body["error"], k.error) << k.function << " " << k.args;
+      EXPECT_FALSE(r.body["message"].get<std::string>().empty());
+    } else {
+      EXPECT_TRUE(r.body.contains("value")) << k.function;
+    }
+  }
+  // What the successes did, and nothing of the refusals: 200 + 10 SC + battle gold; 40 - 30 HC + chest gems.
+  auto stats = c.Get("/v1/statistics").body["statistics"];
+  EXPECT_EQ(stats[0]["name"], "AIMatches");
+  EXPECT_EQ(stats[0]["value"], 1);
+  EXPECT_EQ(stats[1]["value"], 0);  // the client's trophy count is not taken
+  EXPECT_EQ(c.Get("/v1/user-data").body["data"]["Experience"]["value"], "50");
+  // Every currency change left a ledger row, and the rows add up to the balances.
+  for (const char* code : {"SC", "HC"})
+    EXPECT_EQ(SqlInt(std::string("SELECT SUM(amount) FROM ledger WHERE code = '") + code + "'"), c.Balance(code)) << code;
+}
+
+TEST_P(BackendTest, AWonBattleMovesTrophiesAndPlacesAChestInAFreeSlot) {
+  ApiClient c = Client();
+  c.SignIn("p");
+  std::set<std::string> slots;
+  for (int i = 0; i < 5; ++i) {
+    auto r = c.Call("gameFinished", Finished(false, true));
+    ASSERT_EQ(r.status, 200);
+    EXPECT_EQ(r.body["value"]["Points"], 30);
+    EXPECT_EQ(r.body["value"]["BoxType"] == "EMPTY", i >= 3) << i;  // slot 0 held the starter chest
+  }
+  const json items = c.Get("/v1/inventory").body["items"];
+  for (const auto& item : items)
+    if (item["ItemClass"] == "Box") {
+      EXPECT_TRUE(slots.insert(item["CustomData"]["Index"]).second);
+    }
+  EXPECT_EQ(slots, (std::set<std::string>{"0", "1", "2", "3"}));
+  auto lost = c.Call("gameFinished", Finished(false, false)).body["value"];
+  EXPECT_EQ(lost["Points"], -20);
+  EXPECT_EQ(c.Get("/v1/user-data").body["data"]["MatchesWon"]["value"], "5");
+}
+
+TEST_P(BackendTest, ChestsOpenWhenReadyByTheServersClock) {
+  ApiClient c = Client();
+  c.SignIn("p");
+  const std::string chest = FindItem(c, "Box")["ItemInstanceId"];
+  auto started = c.Call("activateContainerCountdown", {{"ContainerInstanceId", chest}});
+  EXPECT_EQ(started.body["value"], now.load());
+  now += 3 * 3600 - 1;  // a Silver chest takes three hours
+  EXPECT_EQ(c.Call("openContainer", {{"ContainerInstanceId", chest}, {"OpenWIthHC", false}}).status, 409);
+  now += 1;
+  const auto hc = c.Balance("HC");
+  auto opened = c.Call("openContainer", {{"ContainerInstanceId", chest}, {"OpenWIthHC", false}});
+  ASSERT_EQ(opened.status, 200) << opened.body;
+  EXPECT_FALSE(opened.body["value"]["GrantedItems"].empty());
+  EXPECT_GT(opened.body["value"]["VirtualCurrency"]["SC"].get<int>(), 0);
+  EXPECT_EQ(c.Balance("HC"), hc);  // a ready chest is free
+  EXPECT_TRUE(FindItem(c, "Box").is_null());
+  EXPECT_EQ(c.Call("openContainer", {{"ContainerInstanceId", chest}, {"OpenWIthHC", true}}).status, 404);
+}
+
+TEST_P(BackendTest, AChestOpenedEarlyCostsItsPriceExactlyOnce) {
+  struct Case {
+    const char* name;
+    int64_t deducted;  // the client's own deduction before "openContainer"; -1 for none
+    int64_t charged;   // what the whole exchange costs
+  } cases[] = {
+      {"the client paid the price", 15, 15},
+      {"the client paid more (an older price)", 20, 15},
+      {"no deduction first", -1, 15},
+      {"the client paid too little", 5, 15},
+  };
+  for (const auto& k : cases) {
+    ApiClient c = Client();
+    c.SignIn(k.name);
+    const std::string chest = FindItem(c, "Box")["ItemInstanceId"];
+    c.Call("activateContainerCountdown", {{"ContainerInstanceId", chest}});
+    now += 1800;  // a Silver chest has 2 h 30 min left: 15 steps of ten minutes
+    const auto before = c.Balance("HC");
+    if (k.deducted >= 0) c.Call("deductCurrency", {{"CurrencyType", "HC"}, {"Amount", k.deducted}});
+    auto r = c.Call("openContainer", {{"ContainerInstanceId", chest}, {"OpenWIthHC", true}});
+    ASSERT_EQ(r.status, 200) << k.name << r.body;
+    const int64_t gems = r.body["value"]["VirtualCurrency"].value("HC", 0);
+    EXPECT_EQ(before - c.Balance("HC") + gems, k.charged) << k.name;
+    now -= 1800;
+  }
+}
+
+TEST_P(BackendTest, AddCurrencyStopsAtTheDailyLimit) {
+  ApiClient c = Client();
+  c.SignIn("p");
+  EXPECT_EQ(c.Call("addCurrency", {{"CurrencyType", "HC"}, {"Amount", 295}}).status, 200);
+  EXPECT_EQ(c.Call("addCurrency", {{"CurrencyType", "HC"}, {"Amount", 5}}).status, 200);
+  auto over = c.Call("addCurrency", {{"CurrencyType", "HC"}, {"Amount", 1}});
+  EXPECT_EQ(over.status, 429);
+  EXPECT_EQ(over.body["error"], "limit_reached");
+  EXPECT_EQ(c.Balance("HC"), 340);
+  EXPECT_EQ(c.Call("addCurrency", {{"CurrencyType", "SC"}, {"Amount", 20001}}).status, 429);
+  now += 24 * 3600;
+  EXPECT_EQ(c.Call("addCurrency", {{"CurrencyType", "HC"}, {"Amount", 1}}).status, 200);
+}
+
+TEST_P(BackendTest, ARetriedRequestIsAppliedOnceAndAnsweredAlike) {
+  ApiClient c = Client();
+  c.SignIn("p");
+  auto first = c.Call("gameFinished", Finished(false, true), "battle-1");
+  auto retry = c.Call("gameFinished", Finished(false, true), "battle-1");
+  EXPECT_EQ(retry.status, 200);
+  EXPECT_EQ(retry.body, first.body);
+  EXPECT_EQ(SqlInt("SELECT value FROM statistics WHERE name = 'Points'"), 30);
+  EXPECT_EQ(SqlInt("SELECT COUNT(*) FROM ledger WHERE request_id = 'battle-1'"), 1);
+  // A refusal is answered alike too; the same id for another function is refused.
+  auto poor = c.Call("deductCurrency", {{"CurrencyType", "HC"}, {"Amount", 1000}}, "d-1");
+  EXPECT_EQ(c.Call("deductCurrency", {{"CurrencyType", "HC"}, {"Amount", 1000}}, "d-1").body, poor.body);
+  EXPECT_EQ(c.Call("addCurrency", {{"CurrencyType", "SC"}, {"Amount", 1}}, "battle-1").status, 409);
+}
+
+TEST_P(BackendTest, MalformedAndOversizedRequestsChangeNothing) {
+  ApiClient c = Client();
+  c.SignIn("p");
+  const auto ledger = SqlInt("SELECT COUNT(*) FROM ledger");
+  const std::string fn = "/v1/functions/addCurrency";
+  const std::string huge = "{\"args\":{\"CurrencyType\":\"SC\",\"Amount\":1},\"requestId\":\"x\",\"pad\":\"" +
+                           std::string(70 * 1024, 'a') + "\"}";
+  struct Case {
+    const char* what;
+    std::string path, body;
+    int status;
+  } cases[] = {
+      {"not JSON", fn, "{\"args\":", 400},
+      {"not an object", fn, "[1,2]", 400},
+      {"no request id", fn, R"({"args":{"CurrencyType":"SC","Amount":1}})", 400},
+      {"a request id with odd letters", fn, R"({"args":{"CurrencyType":"SC","Amount":1},"requestId":"a b'"})", 400},
+      {"args not an object", fn, R"({"args":5,"requestId":"y"})", 400},
+      {"oversized", fn, huge, 413},
+      {"sign-in without an id", "/v1/auth/device", R"({"deviceId":""})", 400},
+      {"sign-in with a long id", "/v1/auth/device", "{\"deviceId\":\"" + std::string(200, 'd') + "\"}", 400},
+      {"user data the server keeps", "/v1/user-data", R"({"data":{"Experience":"99999"}})", 403},
+      {"a tutorial stage out of range", "/v1/user-data", R"({"data":{"Tutorial":"7"}})", 400},
+      {"a loadout that is no loadout", "/v1/user-data", R"({"data":{"Loadout":"[]"}})", 400},
+      {"a purchase at the client's price", "/v1/purchase", R"({"itemId":"Arena_01_Silver_Versus_Chest","price":0,"currency":"SC"})", 409},
+  };
+  for (const auto& k : cases) {
+    auto r = c.Send("POST", k.path, k.body, c.ticket);
+    EXPECT_EQ(r.status, k.status) << k.what;
+    EXPECT_TRUE(r.body.is_object() && r.body["error"].is_string() && r.body["message"].is_string()) << k.what << r.body;
+  }
+  EXPECT_EQ(SqlInt("SELECT COUNT(*) FROM ledger"), ledger);
+  EXPECT_EQ(c.Get("/v1/user-data").body["data"]["Experience"]["value"], "0");
+  EXPECT_EQ(c.Get("/v1/user-data").body["data"]["Tutorial"]["value"], "0");
+  EXPECT_EQ(c.Get("/healthz").status, 200);
+}
+
+TEST_P(BackendTest, DisplayNamesAreCheckedAndUnique) {
+  ApiClient a = Client(), b = Client();
+  a.SignIn("a");
+  b.SignIn("b");
+  auto put = [](ApiClient& c, const std::string& name) {
+    return c.Send("PUT", "/v1/account/display-name", json{{"displayName", name}}.dump(), c.ticket);
+  };
+  EXPECT_EQ(put(a, "Tank Ace").status, 200);
+  EXPECT_EQ(a.Get("/v1/account").body["displayName"], "Tank Ace");
+  auto taken = put(b, "tank ace");
+  EXPECT_EQ(taken.status, 409);
+  EXPECT_EQ(taken.body["message"], "Name not available");
+  EXPECT_EQ(put(b, "ab").status, 400);
+  EXPECT_EQ(put(b, std::string("bad\x01name")).status, 400);
+  EXPECT_EQ(put(b, "\xd8\xb9\xd9\x84\xd9\x8a").status, 200);  // three Arabic letters
+}
+
+TEST_P(BackendTest, LeaderboardsRankTiesByWhoGotThereFirst) {
+  std::vector<ApiClient> players;
+  for (int i = 0; i < 4; ++i) {
+    players.push_back(Client());
+    players.back().SignIn("lb" + std::to_string(i));
+    players.back().Send("PUT", "/v1/account/display-name", json{{"displayName", "Player" + std::to_string(i)}}.dump(),
+                        players.back().ticket);
+  }
+  // Players 2, then 0, then 1 win one battle each (30 trophies); player 3 wins two.
+  for (int i : {2, 0, 1, 3, 3}) {
+    players[i].Call("gameFinished", Finished(false, true));
+    now += 1;
+  }
+  auto top = players[0].Get("/v1/leaderboards/Points?start=0&max=10").body["rows"];
+  ASSERT_EQ(top.size(), 4u);
+  const std::vector<std::string> order = {players[3].player, players[2].player, players[0].player, players[1].player};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(top[i]["playerId"], order[i]) << i;
+    EXPECT_EQ(top[i]["position"], i);
+  }
+  EXPECT_EQ(top[0]["displayName"], "Player3");
+  EXPECT_EQ(top[1]["value"], 30);
+  auto around = players[1].Get("/v1/leaderboards/Points/around-me?max=2").body["rows"];
+  ASSERT_EQ(around.size(), 2u);
+  EXPECT_EQ(around[0]["position"], 2);
+  EXPECT_EQ(around[1]["playerId"], players[1].player);
+  auto friends = players[1].Get("/v1/leaderboards/Points/friends?start=0&max=10").body["rows"];
+  ASSERT_EQ(friends.size(), 1u);
+  EXPECT_EQ(players[0].Get("/v1/leaderboards/Points?max=1000").status, 400);
+}
+
+TEST_P(BackendTest, ConcurrentRequestsOfOnePlayerAllCount) {
+  ApiClient c = Client();
+  c.SignIn("busy");
+  const std::string ticket = c.ticket;
+  std::vector<std::thread> threads;
+  std::atomic<int> ok{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      ApiClient mine = Client();
+      mine.ticket = ticket;
+      for (int i = 0; i < 10; ++i)
+        ok += mine.Call("addCurrency", {{"CurrencyType", "SC"}, {"Amount", 1}}, "c" + std::to_string(t) + "-" + std::to_string(i)).status == 200;
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(ok, 40);
+  EXPECT_EQ(c.Balance("SC"), 240);
+}
+
+TEST_P(BackendTest, ProgressSurvivesARestartOfTheService) {
+  ApiClient c = Client();
+  c.SignIn("keeper");
+  c.Call("gameFinished", Finished(false, true));
+  server.reset();
+  StartServer();
+  ApiClient again = Client();
+  auto r = again.SignIn("keeper");
+  EXPECT_FALSE(r.body["created"].get<bool>());
+  EXPECT_EQ(again.Get("/v1/statistics").body["statistics"][1]["value"], 30);
+  EXPECT_EQ(SqlInt("SELECT MAX(version) FROM schema_migrations"), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, BackendTest, ::testing::Values(testsupport::Store::Sqlite, testsupport::Store::Postgres),
+                         testsupport::StoreName);
+
+}  // namespace
