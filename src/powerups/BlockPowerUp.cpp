@@ -39,14 +39,7 @@ void BlockPowerUp::Update() {
   isGhostBlock = false;
 }
 
-void BlockPowerUp::Offense(float buff) {
-  Buff = buff;
-  PlayerTank* p = Player();
-  if (!p) return;
-  engine::Vec3 dir;
-  const engine::Vec3 at = p->GetPositionInfront(kPlayerAhead, dir);
-  Apply(at, dir);
-}
+void BlockPowerUp::Offense(float buff) { PlaceAhead(buff, kPlayerAhead); }
 
 void BlockPowerUp::Apply(const engine::Vec3& position, const engine::Vec3& direction) {
   if (Block) Block->Show(position, direction, [this] { WallReady(); });

@@ -50,6 +50,15 @@ void PowerUp::Play3DClip(std::string_view code, const engine::Vec3& position) {
   if (auto* sfx = GameSFXManager::Instance()) sfx->Play3DClip(code, position);
 }
 
+void PowerUp::PlaceAhead(float buff, float ahead) {
+  Buff = buff;
+  PlayerTank* p = Player();
+  if (!p) return;
+  engine::Vec3 dir;
+  const engine::Vec3 at = p->GetPositionInfront(ahead, dir);
+  Apply(at, dir);
+}
+
 void PowerUp::AddDamageToOther(float amount) const {
   GameManager* g = manager ? manager : GameManager::Instance;
   if (g) g->Result.DamageToOther += amount;

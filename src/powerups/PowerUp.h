@@ -65,6 +65,9 @@ class PowerUp : public engine::Component {
   static void Play3DClip(std::string_view code, const engine::Vec3& position);
   // Adds to the local player's battle statistics (GameResult.DamageToOther).
   void AddDamageToOther(float amount) const;
+  // An incoming obstacle: Buff = buff, then Apply(point, direction) at the point `ahead` units further
+  // along the local tank's route, facing back down it.
+  void PlaceAhead(float buff, float ahead);
 };
 
 }  // namespace ironrace

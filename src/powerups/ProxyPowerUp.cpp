@@ -29,14 +29,7 @@ void ProxyPowerUp::Apply() {
   if (GhostMine) GhostMine->object().SetActive(true);
 }
 
-void ProxyPowerUp::Offense(float buff) {
-  Buff = buff;
-  PlayerTank* p = Player();
-  if (!p) return;
-  engine::Vec3 dir;
-  const engine::Vec3 at = p->GetPositionInfront(kPlayerAhead, dir);
-  Apply(at, dir);
-}
+void ProxyPowerUp::Offense(float buff) { PlaceAhead(buff, kPlayerAhead); }
 
 void ProxyPowerUp::Apply(const engine::Vec3& /*position*/, const engine::Vec3& /*direction*/) {
   if (!Mine) return;
