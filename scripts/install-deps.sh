@@ -9,6 +9,7 @@ PACKAGES=(
   libglm-dev libbullet-dev nlohmann-json3-dev libspdlog-dev libcli11-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libsdl2-dev
+  libenet-dev libmsgpack-cxx-dev
 )
 if [ "${IRONRACE_CLANG:-0}" = 1 ]; then PACKAGES+=(clang); fi
 

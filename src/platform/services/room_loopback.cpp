@@ -342,21 +342,22 @@ void LoopbackRoomClient::SendCall(NetworkView& view, std::string_view name, Room
   }
   const int viewId = view.viewId;
   const std::string callName(name);
+  const RoomCallInfo info{actor_, static_cast<uint32_t>(hub_.impl().calls.size() + 1)};
   hub_.impl().calls.push_back({actor_, viewId, callName, target});
   // Others first: the local run of an `All` call may leave the room (an ending battle does).
   for (auto& m : hub_.impl().rooms.at(room_).members) {
     if (m.client == this) continue;
     LoopbackRoomClient* other = m.client;
-    other->Enqueue([other, viewId, callName, args] {
+    other->Enqueue([other, viewId, callName, args, info] {
       NetworkView* v = other->FindView(viewId);
       if (!v) {
         log::Warning("Room call \"" + callName + "\" for unknown view " + std::to_string(viewId));
         return;
       }
-      v->Invoke(callName, args);
+      v->Invoke(callName, args, info);
     });
   }
-  if (target == RoomTarget::All) view.Invoke(callName, args);
+  if (target == RoomTarget::All) view.Invoke(callName, args, info);
 }
 
 SceneObject* LoopbackRoomClient::InstantiateNetworked(const std::string& templateName, const Vec3& position,
