@@ -14,6 +14,7 @@
 
 namespace engine {
 class NetworkView;
+struct RoomCallInfo;
 class ParticleSystem;
 }  // namespace engine
 
@@ -125,6 +126,11 @@ class LevelManager : public engine::SceneSingleton<LevelManager>, public Battle 
   void Send(const char* name, bool toAll);
   PowerUp* Kind(PowerUpTypes t) const;
   bool hintShown_ = false;  // the hint's state when the scene gives no hint object
+  // Who may send the handshake's calls (the room service tells the sender of each).
+  bool SentByMaster(const engine::RoomCallInfo& info) const;
+  bool SentByOtherMaster(const engine::RoomCallInfo& info) const;
+  bool SentToMeAsMaster(const engine::RoomCallInfo& info) const;
+  bool gameStarted_ = false;  // "StartGame" has run
 };
 
 }  // namespace ironrace

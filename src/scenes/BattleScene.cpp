@@ -26,6 +26,7 @@
 #include "profile/GameManager.h"
 #include "scenes/LevelLoader.h"
 #include "tanks/CameraFollow.h"
+#include "battle/NetworkData.h"
 #include "tanks/GhostTankScript.h"
 #include "tanks/PlayerTank.h"
 #include "tanks/Routes.h"
@@ -357,10 +358,11 @@ std::vector<engine::ParticleSystem*> BuildFinishParticles(engine::Engine& e, eng
   return out;
 }
 
-// The networked state object each peer creates on "StartGame"; its stream comes with the online peer.
+// The networked state object each peer creates on "StartGame": its view and the stream of its tank.
 void RegisterNetworkData(engine::Engine& e) {
   e.RegisterTemplate(engine::Template{"NetworkData", [](engine::SceneObject& root) {
     if (!root.GetComponent<engine::NetworkView>()) root.AddComponent<engine::NetworkView>();
+    root.AddComponent<NetworkData>();
   }});
 }
 
