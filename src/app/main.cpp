@@ -1,8 +1,12 @@
 // The game client. Without a window yet it runs headless: scene 0 brings the session up from content/,
 // runs a few frames and exits; --battle plays one battle with the built-in pilot.
 #include <CLI/CLI.hpp>
+#include <rooms/RoomServer.h>  // the room service, for the embedded default (a library beside src/)
 
+#include <atomic>
 #include <charconv>
+#include <memory>
+#include <thread>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -38,6 +42,40 @@ CLI::Validator WholeNumber(T lo, T hi) {
       "in [" + std::to_string(lo) + " - " + std::to_string(hi) + "]");
 }
 
+// The embedded default of online play: a room service on loopback, inside this process, at the port
+// every game uses by default, so two games on one machine meet. When another game has it already, this
+// one plays through that one's.
+class EmbeddedRooms {
+ public:
+  static constexpr uint16_t kPort = 27960;
+  static std::unique_ptr<EmbeddedRooms> Start(std::string& host, uint16_t& port) {
+    host = "127.0.0.1";
+    port = kPort;
+    ironrace::rooms::ServerConfig config;
+    config.address = host;
+    config.port = kPort;
+    config.logLevel = engine::LogLevel::Warning;
+    auto e = std::make_unique<EmbeddedRooms>(config);
+    std::string error;
+    if (!e->server_.Start(error)) {
+      engine::log::Info("Room service: " + error + "; using the one already there");
+      return nullptr;
+    }
+    e->thread_ = std::thread([raw = e.get()] { raw->server_.Run(raw->stop_); });
+    return e;
+  }
+  explicit EmbeddedRooms(const ironrace::rooms::ServerConfig& config) : server_(config) {}
+  ~EmbeddedRooms() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  ironrace::rooms::RoomServer server_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,7 +91,29 @@ int main(int argc, char** argv) {
   std::string mode = "training";
   int route = 1;
   app.add_flag("--battle", battle, "With --headless: play one battle with the built-in pilot and print its outcome");
-  app.add_option("--mode", mode, "Mode of the headless battle")->check(CLI::IsMember({"training", "fakemulti"}));
+  app.add_option("--mode", mode, "Mode of the headless battle")
+      ->check(CLI::IsMember({"training", "fakemulti", "multi", "friends"}));
+  std::string rooms;
+  std::string roomNumber;
+  std::string nickname = "Pilot";
+  float speed = 1;
+  app.add_option("--rooms", rooms, "Room service HOST:PORT of online battles; without it the game runs one on "
+                                   "loopback itself (or uses the one another game started there)");
+  app.add_option("--room", roomNumber, "With --mode friends: the private room's four-digit number")
+      ->check(CLI::Validator(
+          [](std::string& t) {
+            return t.size() == 4 && t.find_first_not_of("0123456789") == std::string::npos
+                       ? std::string() : t + " is not a four-digit room number";
+          },
+          "NNNN"));
+  app.add_option("--name", nickname, "Player name shown to the online opponent")
+      ->check(CLI::Validator(
+          [](std::string& t) {
+            return !t.empty() && t.size() <= 32 && t.find(',') == std::string::npos
+                       ? std::string() : "a name is 1 to 32 characters without a comma";
+          },
+          "NAME"));
+  app.add_option("--speed", speed, "Online: game seconds per real second both peers hold")->check(CLI::Range(0.1f, 20.0f));
   app.add_option("--route", route, "Route of the headless battle (0 is the tutorial route)")->transform(WholeNumber(0, 1000));
   CLI11_PARSE(app, argc, argv);
 
@@ -72,6 +132,19 @@ int main(int argc, char** argv) {
     ironrace::ParseHeadlessMode(mode, options.mode);
     options.route = route;
     options.seed = seed;
+    options.roomName = roomNumber;
+    options.nickname = nickname;
+    options.pace = speed;
+    std::unique_ptr<EmbeddedRooms> embedded;
+    const bool online = mode == "multi" || mode == "friends";
+    if (online && !rooms.empty()) {
+      if (!ironrace::rooms::ParseHostPort(rooms, options.roomsHost, options.roomsPort)) {
+        std::fprintf(stderr, "ironrace: --rooms %s is not HOST:PORT\n", rooms.c_str());
+        return 2;
+      }
+    } else if (online) {
+      embedded = EmbeddedRooms::Start(options.roomsHost, options.roomsPort);
+    }
     ironrace::BattleRunner runner(eng, options);
     std::string error;
     if (!runner.Start(error)) {

@@ -27,11 +27,13 @@ void WaitingScreen::Register() {
   if (auto* r = Room(); r && !registered_) {
     r->AddListener(this);
     registered_ = true;
+    registeredWith_ = r->Alive();
   }
 }
 
 void WaitingScreen::Unregister() {
-  if (auto* r = Room(); r && registered_) r->RemoveListener(this);
+  // The service may be gone before the screen (the session ends first).
+  if (auto* r = Room(); r && registered_ && !registeredWith_.expired()) r->RemoveListener(this);
   registered_ = false;
 }
 

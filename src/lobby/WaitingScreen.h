@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/core/object.h"
@@ -92,6 +93,7 @@ class WaitingScreen : public engine::Component, public engine::RoomListener {
   engine::Routine FallbackTimer();
   engine::Routine NumberShuffle();
   bool registered_ = false;
+  std::weak_ptr<char> registeredWith_;
 };
 
 }  // namespace ironrace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/core/engine.h"
+#include "platform/services/room.h"
 #include "profile/GameData.h"
 #include "profile/Types.h"
 #include "scenes/BattleContent.h"
@@ -22,6 +23,14 @@ struct BattleRunOptions {
   uint64_t seed = 1;
   std::filesystem::path contentDir;      // empty: engine::ContentDirectory()
   float maxSeconds = 0;                  // bound of simulated battle time; 0: the content's
+  // --- online (Multi, Friends) ---
+  std::string roomsHost = "127.0.0.1";   // the room service
+  uint16_t roomsPort = 0;
+  std::string roomName;                  // Friends: the private room's four-digit number
+  std::string nickname = "Pilot";        // the player's name in the room
+  // Game seconds per real second an online run holds (both peers must run at one pace); 0: as fast
+  // as the machine goes (offline runs).
+  float pace = 1;
 };
 
 struct BattleOutcome {
@@ -33,6 +42,10 @@ struct BattleOutcome {
   GameResult result;
   uint64_t frames = 0;
   uint64_t stateHash = 0;                // of the final state of both tanks and the result
+  std::string opponentName;              // online, or the AI dressed as a player
+  GameModes mode = GameModes::Training;  // the mode played (a ranked search may fall back to FakeMulti)
+  bool fellBack = false;                 // a ranked search met nobody and the AI was played
+  int route = -1;                        // the route played (online: the room's)
 
   // One line: {"winner":..,"battleTime":..,"player":{..},"opponent":{..},"result":{..},...}
   std::string ToJson(const BattleRunOptions& options) const;
@@ -60,12 +73,18 @@ class BattleRunner {
   BattleRunOptions options_;
   std::shared_ptr<BattleContent> content_;
   BattlePilot* pilot_ = nullptr;
+  bool StartOnline(std::string& error);
+  void Pace();
+  std::unique_ptr<engine::RoomService> room_;
+  bool fellBack_ = false;
+  double wallStart_ = -1;
+  float lastOpponentProgress_ = 0, lastOpponentHealth_ = 0;
   double startedAt_ = -1;
   double endedAt_ = -1;
   uint64_t frames_ = 0;
 };
 
-// Names of the modes a headless battle takes: "training", "fakemulti".
+// Names of the modes a headless battle takes: "training", "fakemulti", "multi", "friends".
 bool ParseHeadlessMode(const std::string& name, GameModes& out);
 std::string HeadlessModeName(GameModes mode);
 

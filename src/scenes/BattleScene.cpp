@@ -243,6 +243,10 @@ BattleState BuildSession(engine::Engine& e, const LoaderTuning& loaderTuning, co
     loader->RouteIndex = options.standaloneRoute >= 0 ? options.standaloneRoute : loaderTuning.route;
     loader->IsTutorial = loaderTuning.isTutorial;
     loader->Mode = options.standaloneMode;
+    if (options.modeFromSession && GameManager::Instance) {
+      loader->Mode = GameManager::Instance->GameMode;
+      loader->RouteIndex = GameManager::Instance->RouteIndex;
+    }
     if (GameManager::Instance) loader->PowerUps = LoaderPowerUps(loaderTuning, *GameManager::Instance);
     loaderObj->SetActive(true);
   }

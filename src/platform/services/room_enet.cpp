@@ -124,10 +124,29 @@ void EnetRoomClient::NetLoop() {
     }
     enet_host_flush(host);
   }
-  if (peer) {
-    enet_peer_disconnect_now(peer, wire::kByeCode);
-    enet_host_flush(host);
+  if (peer && up) {
+    // What the game sent last (a leave, the last calls) goes out before a graceful goodbye.
+    std::vector<Outgoing> out;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      out.swap(outbox_);
+    }
+    for (auto& o : out) {
+      ENetPacket* p = enet_packet_create(o.bytes.data(), o.bytes.size(), o.reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+      if (enet_peer_send(peer, o.channel, p) != 0) enet_packet_destroy(p);
+    }
+    enet_peer_disconnect_later(peer, wire::kByeCode);
+    ENetEvent ev;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+    while (std::chrono::steady_clock::now() < until && enet_host_service(host, &ev, 10) >= 0) {
+      if (ev.type == ENET_EVENT_TYPE_DISCONNECT) {
+        peer = nullptr;
+        break;
+      }
+      if (ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
+    }
   }
+  if (peer) enet_peer_reset(peer);
   enet_host_destroy(host);
 }
 
