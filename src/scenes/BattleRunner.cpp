@@ -122,7 +122,7 @@ bool BattleRunner::Start(std::string& error) {
 
 // The lobby first: the waiting screen meets the opponent through the room service and loads the battle
 // (or, alone too long in a ranked search, the AI battle); the pilot takes the tank once it is there.
-bool BattleRunner::StartOnline(std::string& error) {
+bool BattleRunner::StartOnline(std::string& /*error*/) {
   GameManager* game = GameManager::Instance;
   game->GameMode = options_.mode;
   game->Me.Name = options_.nickname;
@@ -133,6 +133,7 @@ bool BattleRunner::StartOnline(std::string& error) {
   lobby->room = room_.get();
   lobby->StartFakeMultiplayer = [this, game] {
     fellBack_ = true;
+    options_.pace = 0;  // the AI battle is this process's alone: no peer to keep pace with
     game->SetFakeMultiGame();
     game->DressAIAsOnlinePlayer(false, {});
     engine_.LoadScene(kBattleSceneIndex);
