@@ -202,13 +202,23 @@ void RoomServer::Handle(Client& c, uint8_t channel, wire::Message& msg) {
     if (Room* r = RoomOf(c)) SendToRoom(*r, NickChanged{{c.actor, c.nick}}, c.id);
     return;
   }
-  if (std::holds_alternative<JoinRandom>(msg)) {
-    if (!c.room.empty()) return Fail(c, Op::JoinRandom, errors::kInvalid, errors::kAlreadyInRoomText);
+  auto openRoom = [this]() -> Room* {
     Room* best = nullptr;
     for (auto& [name, r] : rooms_)
       if (r.visible && static_cast<int>(r.members.size()) < r.maxPlayers && (!best || r.order < best->order)) best = &r;
+    return best;
+  };
+  if (std::holds_alternative<JoinRandom>(msg)) {
+    if (!c.room.empty()) return Fail(c, Op::JoinRandom, errors::kInvalid, errors::kAlreadyInRoomText);
+    Room* best = openRoom();
     if (!best) return Fail(c, Op::JoinRandom, errors::kNoRoom, errors::kNoRoomText);
     return JoinInto(c, *best, false);
+  }
+  if (auto* m = std::get_if<JoinRandomOrCreate>(&msg)) {
+    if (!c.room.empty()) return Fail(c, Op::CreateRoom, errors::kInvalid, errors::kAlreadyInRoomText);
+    if (Room* best = openRoom()) return JoinInto(c, *best, false);
+    CreateRoom create = std::move(m->room);  // no open room: this one is created, as by CreateRoom
+    msg = std::move(create);
   }
   if (auto* m = std::get_if<CreateRoom>(&msg)) {
     if (!c.room.empty()) return Fail(c, Op::CreateRoom, errors::kInvalid, errors::kAlreadyInRoomText);

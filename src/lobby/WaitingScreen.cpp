@@ -104,7 +104,8 @@ void WaitingScreen::ConnectedStep() {
   if (!r) return;
   if (GameManager* g = Game()) r->SetNickName(g->Me.Name + "," + std::to_string(g->Me.Trophies()));
   switch (mode) {
-    case GameMode::Random: r->JoinRandomRoom(); break;
+    // Join any open room, or create one when there is none, in one step of the service.
+    case GameMode::Random: CreateRoom(); break;
     case GameMode::CreateRoom: CreateRoom(); break;
     case GameMode::JoinRoom:
       if (joinRoom) r->JoinRoom(RoomCode);
@@ -118,8 +119,16 @@ void WaitingScreen::CreateRoom() {
   options.maxPlayers = 2;
   options.isVisible = mode == GameMode::Random;
   if (GameManager* g = Game()) options.customProperties["rank"] = g->Me.RankIndex;
+  // The route goes into the room with it: a player who joins the moment it exists finds it there
+  // instead of before its creator could publish it.
+  options.customProperties["Index"] = engine::Rng().Range(1, kRoutes + 1);
   const std::string name = !PrivateRoomName.empty() && mode != GameMode::Random ? PrivateRoomName : RandomRoomName();
-  if (auto* r = Room()) r->CreateRoom(name, options);
+  engine::RoomService* r = Room();
+  if (!r) return;
+  if (mode == GameMode::Random)
+    r->JoinRandomOrCreateRoom(name, options);
+  else
+    r->CreateRoom(name, options);
 }
 
 void WaitingScreen::OnConnectedToMaster() {
@@ -133,7 +142,9 @@ void WaitingScreen::OnDisconnected(const std::string& cause) {
   engine::log::Warning("WaitingScreen: disconnected from the room service: " + cause);
 }
 
-void WaitingScreen::OnJoinRandomFailed(int, const std::string&) { CreateRoom(); }
+void WaitingScreen::OnJoinRandomFailed(int code, const std::string&) {
+  if (code == engine::room_errors::kNoRoom) CreateRoom();
+}
 
 void WaitingScreen::OnCreatedRoom() {
   if (mode != GameMode::CreateRoom) return;
@@ -164,16 +175,10 @@ void WaitingScreen::OnJoinedRoom() {
   if (r->PlayerCount() == 2) {
     StartRoutine(BattleCountdown(kCountdown));
     ReadOpponent();
-    int index = 0;
-    if (auto v = r->GetRoomProperty("Index"); v && std::holds_alternative<int>(*v)) index = std::get<int>(*v);
-    // A room whose first player published no usable route gets the first route rather than none.
-    if (index < 1 || index > kRoutes) {
-      engine::log::Warning("WaitingScreen: the room has no valid route; route 1 is played");
-      index = 1;
-    }
-    if (g) g->RouteIndex = index;
+    if (g) g->RouteIndex = RoomRoute();  // read again when the countdown ends
   } else {
-    const int index = engine::Rng().Range(1, kRoutes + 1);
+    int index = RoomRoute();
+    if (index == 0) index = engine::Rng().Range(1, kRoutes + 1);
     if (g) g->RouteIndex = index;
     r->SetRoomProperty("Index", index);
     if (mode == GameMode::Random) StartRoutine(FallbackTimer());
@@ -187,6 +192,15 @@ void WaitingScreen::OnPlayerEnteredRoom(const engine::RoomPlayer&) {
     StartRoutine(BattleCountdown(kCountdown));
     ReadOpponent();
   }
+}
+
+int WaitingScreen::RoomRoute() {
+  engine::RoomService* r = Room();
+  if (!r) return 0;
+  auto v = r->GetRoomProperty("Index");
+  if (!v || !std::holds_alternative<int>(*v)) return 0;
+  const int index = std::get<int>(*v);
+  return index >= 1 && index <= kRoutes ? index : 0;
 }
 
 void WaitingScreen::ReadOpponent() {
@@ -216,6 +230,17 @@ engine::Routine WaitingScreen::BattleCountdown(int count) {
     co_await engine::WaitSeconds(1.0f);
     --count;
   }
+  // The route as the room holds it now: its first player may have published it after this one joined.
+  if (GameManager* g = Game(); g && mode != GameMode::CreateRoom)
+    if (auto* r = Room(); r && r->InRoom() && r->PlayerCount() == 2 && !r->IsMasterClient()) {
+      int index = RoomRoute();
+      if (index == 0) {
+        // A room whose first player published no usable route plays the first one rather than none.
+        engine::log::Warning("WaitingScreen: the room has no valid route; route 1 is played");
+        index = 1;
+      }
+      g->RouteIndex = index;
+    }
   if (LoadBattle)
     LoadBattle();
   else

@@ -86,6 +86,8 @@ class WaitingScreen : public engine::Component, public engine::RoomListener {
   engine::RoomService* Room();
   GameManager* Game();
   void ConnectedStep();
+  // The room's "Index" when it names a route (1 to 6); 0 otherwise.
+  int RoomRoute();
   void CreateRoom();
   void Register();
   void Unregister();

@@ -48,9 +48,6 @@ TEST(OnlineBattle, TwoGamesPlayEachOtherAndAgreeOnWhoWon) {
   RunningServer server;
   const std::string common = "--rooms " + server.Address() + " --speed 8 ";
   auto a = std::async(std::launch::async, [&] { return Play("--mode multi --seed 3 --name Ann " + common); });
-  // The second a moment later: two searches in the very same instant both find no room and both wait
-  // alone (the matchmaking's known race), which is not what this test is about.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   auto b = std::async(std::launch::async, [&] { return Play("--mode multi --seed 4 --name Bob " + common); });
   const auto ja = a.get(), jb = b.get();
   ASSERT_TRUE(ja.contains("winner")) << ja.dump();

@@ -65,6 +65,19 @@ TEST_F(RoomServiceTest, RandomJoinMeetsTheOpenRoomAndEveryFailureSaysWhy) {
   EXPECT_EQ(d->RoomName(), "0001");
 }
 
+TEST_F(RoomServiceTest, TwoSearchersAtTheSameInstantMeetInOneRoom) {
+  RoomRecorder ra, rb;
+  auto a = Client("A", &ra);
+  auto b = Client("B", &rb);
+  // Both requests are on the wire before the service handles either.
+  a->JoinRandomOrCreateRoom("1111", Options(true));
+  b->JoinRandomOrCreateRoom("2222", Options(true));
+  ASSERT_TRUE(PumpUntil([&] { return a->InRoom() && b->InRoom(); }));
+  EXPECT_EQ(a->RoomName(), b->RoomName());
+  EXPECT_EQ(server_.RoomCount(), 1u);
+  EXPECT_NE(ra.Has("created"), rb.Has("created")) << "exactly one of them created the room";
+}
+
 TEST_F(RoomServiceTest, PropertiesNotifyTheOthersAndTheMasterIsChosenAgain) {
   RoomRecorder ra, rb;
   auto a = Client("A", &ra);

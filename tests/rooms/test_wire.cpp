@@ -18,7 +18,8 @@ std::vector<Message> Samples() {
   ObjectInfo o{1001, 1, "NetworkData", Vec3{1, 2, 3}, Quat{1, 0, 0, 0}, 0, {}};
   RoomArgs all{std::monostate{}, true, -7, 2.5f, std::string("txt"), Vec3{-1, 0, 1}, Quat{0.5f, 0.5f, -0.5f, 0.5f}};
   return {Hello{kProtocolVersion, "Ann,120"}, SetNick{"Bob,3"}, JoinRandom{},
-          CreateRoom{"0042", 2, false, {{"rank", 4}, {"Index", 2}}}, JoinRoom{"0042"}, LeaveRoom{},
+          CreateRoom{"0042", 2, false, {{"rank", 4}, {"Index", 2}}}, JoinRoom{"0042"},
+          JoinRandomOrCreate{{"0043", 2, true, {{"rank", 1}}}}, LeaveRoom{},
           SetProperty{"Index", 6}, Call{1, "offenseAttack", CallTarget::Others, all}, Instantiate{o},
           State{1001, {Vec3{1, 2, 3}, Quat{1, 0, 0, 0}, 4.0f, 0.5f, 0.25f}}, Welcome{},
           Joined{true, "0042", 2, 1, 2, {{1, "Ann,120"}, {2, "Bob,3"}}, {{"Index", 3}}, {o}},
@@ -36,7 +37,7 @@ TEST(Wire, EveryMessageRoundTripsWithItsTypes) {
     EXPECT_EQ(Encode(*back), Encode(m)) << "message " << m.index();
   }
   std::string error;
-  auto call = Decode(Encode(std::get<Call>(Samples()[7])), error);
+  auto call = Decode(Encode(std::get<Call>(Samples()[8])), error);
   const RoomArgs& a = std::get<Call>(*call).args;
   EXPECT_TRUE(std::holds_alternative<std::monostate>(a[0]));
   EXPECT_EQ(std::get<bool>(a[1]), true);

@@ -212,6 +212,9 @@ class RoomService {
   virtual void JoinRandomRoom() = 0;  // OnJoinedRoom or OnJoinRandomFailed
   virtual void CreateRoom(const std::string& name, const RoomOptions& options) = 0;  // OnCreatedRoom + OnJoinedRoom
   virtual void JoinRoom(const std::string& name) = 0;  // OnJoinedRoom or OnJoinRoomFailed
+  // Joins an open visible room or, when there is none, creates this one (OnCreatedRoom + OnJoinedRoom,
+  // or OnCreateRoomFailed), as one step of the service: two searchers at the same instant meet.
+  virtual void JoinRandomOrCreateRoom(const std::string& name, const RoomOptions& options) = 0;
   virtual void LeaveRoom() = 0;  // OnLeftRoom; the peer's networked objects go with it
 
   // --- the current room ---

@@ -220,13 +220,27 @@ void EnetRoomClient::JoinRandomRoom() {
   Send(wire::JoinRandom{});
 }
 
-void EnetRoomClient::CreateRoom(const std::string& name, const RoomOptions& options) {
-  if (!connected_) return Notify([](RoomListener& l) { l.OnCreateRoomFailed(room_errors::kNotConnected, "not connected"); });
+bool EnetRoomClient::CheckCreate(const std::string& name, const RoomOptions& options) {
+  if (!connected_) {
+    Notify([](RoomListener& l) { l.OnCreateRoomFailed(room_errors::kNotConnected, "not connected"); });
+    return false;
+  }
   bool fits = wire::NameFits(name) && options.customProperties.size() <= wire::kMaxProperties;
   for (auto& [k, v] : options.customProperties) fits = fits && wire::NameFits(k) && wire::ValueFits(v);
-  if (!fits) return Notify([](RoomListener& l) { l.OnCreateRoomFailed(room_errors::kInvalid, "invalid room name or options"); });
+  if (!fits) Notify([](RoomListener& l) { l.OnCreateRoomFailed(room_errors::kInvalid, "invalid room name or options"); });
+  return fits;
+}
+
+void EnetRoomClient::CreateRoom(const std::string& name, const RoomOptions& options) {
+  if (!CheckCreate(name, options)) return;
   busy_ = true;
   Send(wire::CreateRoom{name, options.maxPlayers, options.isVisible, options.customProperties});
+}
+
+void EnetRoomClient::JoinRandomOrCreateRoom(const std::string& name, const RoomOptions& options) {
+  if (!CheckCreate(name, options)) return;
+  busy_ = true;
+  Send(wire::JoinRandomOrCreate{{name, options.maxPlayers, options.isVisible, options.customProperties}});
 }
 
 void EnetRoomClient::JoinRoom(const std::string& name) {

@@ -37,6 +37,7 @@ class EnetRoomClient : public RoomService, public EngineSystem {
   void JoinRandomRoom() override;
   void CreateRoom(const std::string& name, const RoomOptions& options) override;
   void JoinRoom(const std::string& name) override;
+  void JoinRandomOrCreateRoom(const std::string& name, const RoomOptions& options) override;
   void LeaveRoom() override;
   bool InRoom() const override { return !room_.empty(); }
   std::string RoomName() const override { return room_; }
@@ -80,6 +81,7 @@ class EnetRoomClient : public RoomService, public EngineSystem {
   enum class Command { None, Connect, Disconnect };
 
   void Send(const wire::Message& m);
+  bool CheckCreate(const std::string& name, const RoomOptions& options);
   void SendState(const wire::Message& m);
   void NetLoop();
   void Handle(wire::Message& m);

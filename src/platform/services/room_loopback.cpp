@@ -214,6 +214,16 @@ void LoopbackRoomClient::JoinRandomRoom() {
   Notify([](RoomListener& l) { l.OnJoinRandomFailed(room_errors::kNoRoom, "No match found"); });
 }
 
+void LoopbackRoomClient::JoinRandomOrCreateRoom(const std::string& name, const RoomOptions& options) {
+  if (connected_ && Live() && !InRoom())
+    for (auto& [id, r] : hub_.impl().rooms)
+      if (r.options.isVisible && static_cast<int>(r.members.size()) < r.options.maxPlayers) {
+        hub_.impl().Join(*this, id);
+        return;
+      }
+  CreateRoom(name, options);
+}
+
 void LoopbackRoomClient::CreateRoom(const std::string& name, const RoomOptions& options) {
   auto fail = [this](int code, std::string msg) {
     Notify([code, msg](RoomListener& l) { l.OnCreateRoomFailed(code, msg); });

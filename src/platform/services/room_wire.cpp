@@ -97,6 +97,13 @@ struct Encoder {
     PutProperties(p, m.properties);
   }
   void operator()(const JoinRoom& m) { Head(p, Op::JoinRoom, 1); p.pack(m.name); }
+  void operator()(const JoinRandomOrCreate& m) {
+    Head(p, Op::JoinRandomOrCreate, 4);
+    p.pack(m.room.name);
+    p.pack_int32(m.room.maxPlayers);
+    m.room.visible ? p.pack_true() : p.pack_false();
+    PutProperties(p, m.room.properties);
+  }
   void operator()(const LeaveRoom&) { Head(p, Op::LeaveRoom, 0); }
   void operator()(const SetProperty& m) { Head(p, Op::SetProperty, 2); p.pack(m.key); PutValue(p, m.value); }
   void operator()(const Call& m) {
@@ -303,13 +310,15 @@ Message DecodeObject(const msgpack::object& root) {
     case Op::Hello: need(2); return Hello{Int(f(0), "version"), Str(f(1), kMaxNameLength, "nickname")};
     case Op::SetNick: need(1); return SetNick{Str(f(0), kMaxNameLength, "nickname")};
     case Op::JoinRandom: need(0); return JoinRandom{};
-    case Op::CreateRoom: {
+    case Op::CreateRoom:
+    case Op::JoinRandomOrCreate: {
       need(4);
       CreateRoom m;
       m.name = Name(f(0), "room name");
       m.maxPlayers = Int(f(1), "maximum players");
       m.visible = Bool(f(2), "visibility");
       m.properties = Properties(f(3));
+      if (static_cast<Op>(type) == Op::JoinRandomOrCreate) return JoinRandomOrCreate{std::move(m)};
       return m;
     }
     case Op::JoinRoom: need(1); return JoinRoom{Name(f(0), "room name")};

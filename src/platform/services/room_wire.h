@@ -57,6 +57,7 @@ enum class Op : uint8_t {
   Call = 8,
   Instantiate = 9,
   State = 10,
+  JoinRandomOrCreate = 11,
   // server to client
   Welcome = 101,
   Joined = 102,
@@ -85,6 +86,9 @@ struct CreateRoom {
   std::map<std::string, RoomValue> properties;
 };
 struct JoinRoom { std::string name; };
+// Joins an open visible room or, when there is none, creates this one, in one step of the service, so
+// that two players searching at the same instant meet instead of each waiting alone in a room of its own.
+struct JoinRandomOrCreate { CreateRoom room; };
 struct LeaveRoom {};
 struct SetProperty { std::string key; RoomValue value; };
 struct Call { int viewId = 0; std::string name; CallTarget target = CallTarget::Others; RoomArgs args; };
@@ -126,7 +130,7 @@ struct Refused { std::string message; };
 struct NickChanged { PlayerInfo player; };
 struct CallAck { uint32_t seq = 0; std::string name; };
 
-using Message = std::variant<Hello, SetNick, JoinRandom, CreateRoom, JoinRoom, LeaveRoom, SetProperty, Call,
+using Message = std::variant<Hello, SetNick, JoinRandom, CreateRoom, JoinRoom, JoinRandomOrCreate, LeaveRoom, SetProperty, Call,
                              Instantiate, State, Welcome, Joined, Failed, PlayerEntered, PlayerLeft,
                              PropertyChanged, Left, CallFrom, Instantiated, StateFrom, Refused, NickChanged,
                              CallAck>;
