@@ -299,6 +299,7 @@ void LevelManager::SetTargetHint(bool shown) {
 
 void LevelManager::Update() {
   if (waitingForTarget) UpdateTargeting();
+  if (winPending_) SettlePendingWin();
 
   auto& in = engine().input();
   if (uiManager) {
@@ -351,7 +352,7 @@ void LevelManager::DestroyedMessage() {
 
 void LevelManager::Finished(bool isPlayer) {
   // One end per battle: a second finish would book the result twice.
-  if (currentState == GameState::Ended) return;
+  if (currentState == GameState::Ended || winPending_) return;
   const bool online = IsOnline();
   if (online) Send("OtherPlayerArrived", false);
   if (Logo) Logo->SetActive(false);
@@ -364,10 +365,36 @@ void LevelManager::Finished(bool isPlayer) {
     PlayerTank->Ignore = true;
   }
   if (!online && OtherTank) OtherTank->StopTank();
+  if (online && isPlayer && view && view->room && view->room->InRoom() &&
+      !view->room->CallConfirmed("OtherPlayerArrived")) {
+    // Both tanks may cross within one round trip. The win waits until the service has ordered this
+    // peer's "OtherPlayerArrived": an earlier one of the other peer has then arrived and ended this
+    // battle as a loss, so the two sides never both record a win.
+    winPending_ = true;
+    winPendingSince_ = engine().time().unscaledTime;
+    return;
+  }
   EndGame(isPlayer);
 }
 
+void LevelManager::SettlePendingWin() {
+  if (currentState == GameState::Ended) {
+    winPending_ = false;  // the other peer's arrival came first
+    return;
+  }
+  engine::RoomService* room = view ? view->room : nullptr;
+  const bool confirmed = !room || !room->InRoom() || room->CallConfirmed("OtherPlayerArrived");
+  // A service that never confirms (gone mid-battle) leaves the win to this peer after a while.
+  if (confirmed || engine().time().unscaledTime - winPendingSince_ > kWinConfirmSeconds) {
+    winPending_ = false;
+    EndGame(true);
+  }
+}
+
 void LevelManager::OtherPlayerArrived() {
+  // This peer's own arrival, already ordered by the service, came first: its win stands.
+  if (winPending_ && view && view->room && view->room->CallConfirmed("OtherPlayerArrived")) return;
+  winPending_ = false;
   if (currentState != GameState::Ended) EndGame(false);
 }
 

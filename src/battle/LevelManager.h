@@ -131,6 +131,11 @@ class LevelManager : public engine::SceneSingleton<LevelManager>, public Battle 
   bool SentByOtherMaster(const engine::RoomCallInfo& info) const;
   bool SentToMeAsMaster(const engine::RoomCallInfo& info) const;
   bool gameStarted_ = false;  // "StartGame" has run
+  // Online, the local tank finished: the win waits for the service to order its "OtherPlayerArrived".
+  static constexpr double kWinConfirmSeconds = 5;
+  void SettlePendingWin();
+  bool winPending_ = false;
+  double winPendingSince_ = 0;
 };
 
 }  // namespace ironrace

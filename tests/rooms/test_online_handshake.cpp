@@ -95,6 +95,36 @@ TEST_F(OnlineHandshakeTest, CallsFromTheWrongPeerAreIgnoredAndStartGameCountsOnc
   EXPECT_EQ(StateObjectsOf(other), 2);
 }
 
+TEST_F(OnlineHandshakeTest, TwoTanksFinishingInOneFrameRecordOneWinnerAndOneLoser) {
+  Peer a, b;
+  a.room = Client("A");
+  a.room->CreateRoom("0088", engine::RoomOptions{});
+  ASSERT_TRUE(PumpUntil([&] { return a.room->InRoom(); }));
+  b.room = Client("B");
+  b.room->JoinRoom("0088");
+  ASSERT_TRUE(PumpUntil([&] { return b.room->InRoom() && a.room->PlayerCount() == 2; }));
+  AddDriver(a, "A");
+  AddDriver(b, "B");
+  for (int i = 0; i < 900 && !(a.lm->currentState == GameState::Started && b.lm->currentState == GameState::Started); ++i) {
+    engine().Frame();
+    PumpFor(0.002);
+  }
+  ASSERT_EQ(a.lm->currentState, GameState::Started);
+  ASSERT_EQ(b.lm->currentState, GameState::Started);
+
+  // Both cross the line in the same frame, before either hears of the other.
+  a.lm->Finished(true);
+  b.lm->Finished(true);
+  EXPECT_NE(a.lm->currentState, GameState::Ended) << "the win waits for the service's order";
+  ASSERT_TRUE(PumpUntil([&] {
+    engine().Frame();
+    return a.lm->currentState == GameState::Ended && b.lm->currentState == GameState::Ended;
+  }));
+  const int winners = log_.Count("Battle won");
+  EXPECT_EQ(winners, 1);
+  EXPECT_EQ(log_.Count("Battle lost"), 1);
+}
+
 class GhostDrivingTest : public testsupport::EngineTest {};
 
 TEST_F(GhostDrivingTest, TheGhostGlidesBelowThreeUnitsAndJumpsFromThree) {

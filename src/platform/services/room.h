@@ -242,6 +242,10 @@ class RoomService {
   virtual void RegisterView(NetworkView& view) = 0;
   virtual void UnregisterView(NetworkView& view) = 0;
   virtual void SendCall(NetworkView& view, std::string_view name, RoomTarget target, const RoomArgs& args) = 0;
+  // True once the service has taken this peer's last call of that name into the room's order of calls:
+  // every call of another peer ordered before it has then been delivered here. A service that keeps no
+  // order confirms at once.
+  virtual bool CallConfirmed(const std::string& /*name*/) const { return true; }
   // Builds the template on this peer at once (owned by it) and on every other peer of the room later.
   // Null when not in a room or the template is unknown.
   virtual SceneObject* InstantiateNetworked(const std::string& templateName, const Vec3& position,

@@ -326,6 +326,7 @@ void EnetRoomClient::SendCall(NetworkView& view, std::string_view name, RoomTarg
     return;
   }
   const std::string callName(name);
+  sent_seq_.erase(callName);  // confirmed again once the service has ordered this one
   Send(wire::Call{view.viewId, callName, target == RoomTarget::All ? wire::CallTarget::All : wire::CallTarget::Others, args});
   if (target == RoomTarget::All) view.Invoke(callName, args, RoomCallInfo{actor_, 0});
 }

@@ -63,6 +63,7 @@ class EnetRoomClient : public RoomService, public EngineSystem {
   // The room's place of the last call of this name that this peer sent, once the service confirmed
   // it (0 before). Calls of one room are numbered in the order the service relayed them.
   uint32_t LastSentCallSeq(const std::string& name) const;
+  bool CallConfirmed(const std::string& name) const override { return LastSentCallSeq(name) != 0; }
 
   // Bytes this client sent and received as streamed state (for bandwidth figures).
   uint64_t StateBytesSent() const { return state_bytes_sent_; }
