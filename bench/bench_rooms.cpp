@@ -221,7 +221,6 @@ void BM_BareEnetRelay(benchmark::State& state) {
   for (auto _ : state) {
     BareRelay relay;
     std::atomic<bool> stop{false};
-    std::atomic<bool> measuring{false};
     double cpu = 0;
     std::thread t([&] {
       double from = ThreadCpuSeconds();

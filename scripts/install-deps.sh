@@ -11,7 +11,8 @@ PACKAGES=(
   libsdl2-dev
   libenet-dev libmsgpack-cxx-dev
 )
-if [ "${IRONRACE_CLANG:-0}" = 1 ]; then PACKAGES+=(clang); fi
+# libclang-rt-dev: the runtime of the room decoder's fuzz target (libFuzzer).
+if [ "${IRONRACE_CLANG:-0}" = 1 ]; then PACKAGES+=(clang libclang-rt-dev); fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -113,6 +113,8 @@ int main(int argc, char** argv) {
                        ? std::string() : "a name is 1 to 32 characters without a comma";
           },
           "NAME"));
+  std::string trace;
+  app.add_option("--trace", trace, "Online: write each frame's wall-clock time, own and ghost position to this file");
   app.add_option("--speed", speed, "Online: game seconds per real second both peers hold")->check(CLI::Range(0.1f, 20.0f));
   app.add_option("--route", route, "Route of the headless battle (0 is the tutorial route)")->transform(WholeNumber(0, 1000));
   CLI11_PARSE(app, argc, argv);
@@ -135,6 +137,7 @@ int main(int argc, char** argv) {
     options.roomName = roomNumber;
     options.nickname = nickname;
     options.pace = speed;
+    options.tracePath = trace;
     std::unique_ptr<EmbeddedRooms> embedded;
     const bool online = mode == "multi" || mode == "friends";
     if (online && !rooms.empty()) {

@@ -19,6 +19,7 @@
 #include "profile/GameManager.h"
 #include "scenes/BattlePilot.h"
 #include "scenes/BattleScene.h"
+#include "tanks/GhostTankScript.h"
 #include "tanks/PlayerTank.h"
 #include "tanks/TankAI.h"
 
@@ -123,6 +124,7 @@ bool BattleRunner::Start(std::string& error) {
 // The lobby first: the waiting screen meets the opponent through the room service and loads the battle
 // (or, alone too long in a ranked search, the AI battle); the pilot takes the tank once it is there.
 bool BattleRunner::StartOnline(std::string& /*error*/) {
+  if (!options_.tracePath.empty()) trace_.reset(std::fopen(options_.tracePath.c_str(), "w"));
   GameManager* game = GameManager::Instance;
   game->GameMode = options_.mode;
   game->Me.Name = options_.nickname;
@@ -176,6 +178,13 @@ bool BattleRunner::Step() {
     auto* pilotObj = engine_.CreateObject("Pilot");
     pilot_ = pilotObj->AddComponent<BattlePilot>();
     pilot_->tuning = content_->pilot;
+  }
+  if (auto* lm = LevelManager::Instance(); trace_ && lm && lm->IsOnline() && lm->currentState == GameState::Started &&
+                                           lm->PlayerTank && lm->GhostTank) {
+    const auto wall = std::chrono::duration_cast<std::chrono::microseconds>(
+                          std::chrono::system_clock::now().time_since_epoch()).count();
+    const engine::Vec3 me = lm->PlayerTank->object().position(), ghost = lm->GhostTank->object().position();
+    std::fprintf(trace_.get(), "%lld %.3f %.3f %.3f %.3f\n", static_cast<long long>(wall), me.x, me.z, ghost.x, ghost.z);
   }
   if (auto* lm = LevelManager::Instance(); lm && lm->IsOnline() && endedAt_ < 0) {
     // The opponent as last streamed: its state object goes with the room when the battle ends.

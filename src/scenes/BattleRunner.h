@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -31,6 +32,9 @@ struct BattleRunOptions {
   // Game seconds per real second an online run holds (both peers must run at one pace); 0: as fast
   // as the machine goes (offline runs).
   float pace = 1;
+  // Online: each frame of the Started battle, one line "wall-clock µs, own x z, ghost x z" here (to
+  // compare one peer's ghost with the other peer's true position).
+  std::filesystem::path tracePath;
 };
 
 struct BattleOutcome {
@@ -79,6 +83,7 @@ class BattleRunner {
   bool fellBack_ = false;
   double wallStart_ = -1;
   float lastOpponentProgress_ = 0, lastOpponentHealth_ = 0;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> trace_{nullptr, &std::fclose};
   double startedAt_ = -1;
   double endedAt_ = -1;
   uint64_t frames_ = 0;

@@ -16,7 +16,8 @@ using engine::Vec3;
 
 std::vector<Message> Samples() {
   ObjectInfo o{1001, 1, "NetworkData", Vec3{1, 2, 3}, Quat{1, 0, 0, 0}, 0, {}};
-  RoomArgs all{std::monostate{}, true, -7, 2.5f, std::string("txt"), Vec3{-1, 0, 1}, Quat{0.5f, 0.5f, -0.5f, 0.5f}};
+  RoomArgs all{std::monostate{},        true, -7, 2.5f, std::string("txt"), Vec3{-1, 0, 1}, Quat{0.5f, 0.5f, -0.5f, 0.5f},
+               1.0f /* a whole number stays a float */, 0.0f};
   return {Hello{kProtocolVersion, "Ann,120"}, SetNick{"Bob,3"}, JoinRandom{},
           CreateRoom{"0042", 2, false, {{"rank", 4}, {"Index", 2}}}, JoinRoom{"0042"},
           JoinRandomOrCreate{{"0043", 2, true, {{"rank", 1}}}}, LeaveRoom{},
@@ -46,6 +47,9 @@ TEST(Wire, EveryMessageRoundTripsWithItsTypes) {
   EXPECT_EQ(std::get<std::string>(a[4]), "txt");
   EXPECT_EQ(std::get<Vec3>(a[5]), (Vec3{-1, 0, 1}));
   EXPECT_EQ(std::get<Quat>(a[6]), (Quat{0.5f, 0.5f, -0.5f, 0.5f}));
+  ASSERT_TRUE(std::holds_alternative<float>(a[7]));
+  EXPECT_EQ(std::get<float>(a[7]), 1.0f);
+  ASSERT_TRUE(std::holds_alternative<float>(a[8]));
 }
 
 TEST(Wire, MalformedMessagesAreRefusedWithAReason) {

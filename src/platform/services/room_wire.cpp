@@ -16,7 +16,19 @@ constexpr int8_t kExtQuat = 2;
 
 // ------------------------------------------------------------------ encoding
 
-using Packer = msgpack::packer<msgpack::sbuffer>;
+// msgpack's packer writes a float that holds a whole number as an integer, which the receiver would
+// read as an int; every float of the room is written as a float32.
+struct Packer : msgpack::packer<msgpack::sbuffer> {
+  explicit Packer(msgpack::sbuffer& b) : msgpack::packer<msgpack::sbuffer>(b), buf(b) {}
+  void pack_float32(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    const char bytes[5] = {static_cast<char>(0xca), static_cast<char>(u >> 24), static_cast<char>((u >> 16) & 0xff),
+                           static_cast<char>((u >> 8) & 0xff), static_cast<char>(u & 0xff)};
+    buf.write(bytes, 5);
+  }
+  msgpack::sbuffer& buf;
+};
 
 void PutFloats(Packer& p, int8_t type, const float* f, std::size_t n) {
   char bytes[16];
@@ -36,7 +48,7 @@ void PutValue(Packer& p, const RoomValue& v) {
         if constexpr (std::is_same_v<T, std::monostate>) p.pack_nil();
         else if constexpr (std::is_same_v<T, bool>) x ? p.pack_true() : p.pack_false();
         else if constexpr (std::is_same_v<T, int>) p.pack_int32(x);
-        else if constexpr (std::is_same_v<T, float>) p.pack_float(x);
+        else if constexpr (std::is_same_v<T, float>) p.pack_float32(x);
         else if constexpr (std::is_same_v<T, std::string>) p.pack(x);
         else if constexpr (std::is_same_v<T, Vec3>) {
           const float f[3] = {x.x, x.y, x.z};
