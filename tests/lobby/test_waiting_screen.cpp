@@ -2,6 +2,8 @@
 // room by number and a wrong number, the 12 s fallback to the AI and a join just before it.
 #include <gmock/gmock.h>
 
+#include "lobby/ConnectScreen.h"
+#include "lobby/RoomPlayer.h"
 #include "lobby/WaitingScreen.h"
 #include "profile/GameManager.h"
 #include "rooms/rooms_fixture.h"
@@ -156,6 +158,39 @@ TEST_F(WaitingScreenTest, TheOpponentIsReadFromTheNickname) {
     other->LeaveRoom();
     ASSERT_TRUE(PumpUntil([&] { return me->room->PlayerCount() == 1; })) << c.nick;
   }
+}
+
+TEST_F(WaitingScreenTest, TheSecondLobbyMeetsARandomRoomAndCountsDownInTheLanguageOfThePlayer) {
+  std::vector<std::unique_ptr<engine::EnetRoomClient>> rooms;
+  std::vector<ironrace::ConnectScreen*> screens;
+  int battles = 0;
+  for (const char* nick : {"Ann", "Bob"}) {
+    rooms.push_back(Client(nick, nullptr, false));
+    auto* s = engine().CreateObject(std::string("Connect_") + nick)->AddComponent<ironrace::ConnectScreen>();
+    s->room = rooms.back().get();
+    s->Localize = [](const std::string& key) { return key == "startafter" ? std::string("Start in") : key; };
+    s->LoadBattle = [&battles] { ++battles; };
+    screens.push_back(s);
+  }
+  screens[0]->Open();
+  ASSERT_TRUE(PumpUntil([&] { return rooms[0]->InRoom(); }));
+  EXPECT_EQ(screens[0]->gameInfo, "Joined Room");
+  screens[1]->Open();
+  ASSERT_TRUE(PumpUntil([&] { return screens[0]->gameReady && screens[1]->gameReady; }));
+  StepGame(1.1f);
+  EXPECT_EQ(screens[1]->gameInfo, "Start in 2");
+  StepGame(2.1f);
+  EXPECT_EQ(battles, 2);
+}
+
+TEST(RoomPlayerTest, APictureAddressIsTheIdsOwnPathSegmentOrNothing) {
+  using ironrace::RoomPlayer;
+  EXPECT_EQ(RoomPlayer::PictureAddress("10154"), "/10154/picture?width=210&height=210");
+  EXPECT_EQ(RoomPlayer::PictureAddress("user.name-1_x"), "/user.name-1_x/picture?width=210&height=210");
+  // An id from outside never reaches another path, a query or another host.
+  for (const char* bad : {"", "..", "../admin", "1/2", "1?x=2", "1#f", "a b", "%2e%2e", "@evil", "1\\2"})
+    EXPECT_FALSE(RoomPlayer::PictureAddress(bad).has_value()) << bad;
+  EXPECT_FALSE(RoomPlayer::PictureAddress(std::string(65, '1')).has_value());
 }
 
 }  // namespace
