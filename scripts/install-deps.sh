@@ -10,6 +10,7 @@ PACKAGES=(
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libsdl2-dev
   libenet-dev libmsgpack-cxx-dev
+  vde2 iproute2  # the online battle test between network namespaces (delay and loss by vde wirefilter)
 )
 # libclang-rt-dev: the runtime of the room decoder's fuzz target (libFuzzer).
 if [ "${IRONRACE_CLANG:-0}" = 1 ]; then PACKAGES+=(clang libclang-rt-dev); fi
