@@ -125,6 +125,36 @@ TEST_F(OnlineHandshakeTest, TwoTanksFinishingInOneFrameRecordOneWinnerAndOneLose
   EXPECT_EQ(log_.Count("Battle lost"), 1);
 }
 
+TEST_F(OnlineHandshakeTest, APeerGoneMidBattleLeavesTheOtherToFinishAndWin) {
+  Peer a, b;
+  a.room = Client("A");
+  a.room->CreateRoom("0099", engine::RoomOptions{});
+  ASSERT_TRUE(PumpUntil([&] { return a.room->InRoom(); }));
+  b.room = Client("B");
+  b.room->JoinRoom("0099");
+  ASSERT_TRUE(PumpUntil([&] { return b.room->InRoom() && a.room->PlayerCount() == 2; }));
+  AddDriver(a, "A");
+  AddDriver(b, "B");
+  for (int i = 0; i < 900 && a.lm->currentState != GameState::Started; ++i) {
+    engine().Frame();
+    PumpFor(0.002);
+  }
+  ASSERT_EQ(a.lm->currentState, GameState::Started);
+
+  // B's device is gone: its client, its driver and everything it streamed.
+  engine().Destroy(&b.lm->object());
+  b.room.reset();
+  ASSERT_TRUE(PumpUntil([&] { return a.room->PlayerCount() == 1; }));
+  EXPECT_EQ(StateObjectsOf(a), 1) << "the opponent's state object went with it";
+  for (int i = 0; i < 30; ++i) engine().Frame();  // A's battle runs on without it
+  a.lm->Finished(true);
+  ASSERT_TRUE(PumpUntil([&] {
+    engine().Frame();
+    return a.lm->currentState == GameState::Ended;
+  }));
+  EXPECT_TRUE(game->Result.result) << "alone in the room, the finish is a win";
+}
+
 class GhostDrivingTest : public testsupport::EngineTest {};
 
 TEST_F(GhostDrivingTest, TheGhostGlidesBelowThreeUnitsAndJumpsFromThree) {
