@@ -1,7 +1,9 @@
 #include "lobby/WaitingScreen.h"
 
+#include <cmath>
 #include <cstdio>
 
+#include "audio/SFXManager.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "profile/GameManager.h"
@@ -39,9 +41,19 @@ void WaitingScreen::Unregister() {
 
 void WaitingScreen::OnDestroy() { Unregister(); }
 
+void WaitingScreen::Update() {
+  GameManager* g = Game();
+  if (!g || !g->IsRankingGame()) return;
+  const float dt = engine::DeltaTime();
+  CircleAngle -= 25 * dt;
+  OppositeCircleAngle += 25 * dt;
+  gameInfoAlpha = std::fabs(std::cos(2.0f * static_cast<float>(engine().time().time)));
+}
+
 void WaitingScreen::Open() {
   Register();
   if (GameManager* g = Game()) g->SetEquippedItems();
+  if (auto* sfx = SFXManager::Instance()) sfx->FadeMusic();
   BackButtonShown = true;
   engine::RoomService* r = Room();
   if (!r) {
@@ -96,6 +108,7 @@ void WaitingScreen::Close() {
   BackButtonShown = false;
   GreenDotShown = false;
   AudioMuted = false;
+  if (auto* sfx = SFXManager::Instance()) sfx->FadeInMusic();
   roomCreated = false;
 }
 

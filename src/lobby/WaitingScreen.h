@@ -38,6 +38,8 @@ class WaitingScreen : public engine::Component, public engine::RoomListener {
   bool RoomNumberPanelShown = false;
   bool AudioMuted = false;
   float CircleAlpha = 1;
+  float CircleAngle = 0, OppositeCircleAngle = 0;  // degrees about the screen axis: the spinning rings
+  float gameInfoAlpha = 1;                         // the status line's pulse
 
   // --- state ---
   bool joinRoom = false;
@@ -76,6 +78,9 @@ class WaitingScreen : public engine::Component, public engine::RoomListener {
   void OnPlayerEnteredRoom(const engine::RoomPlayer& player) override;
 
   void OnDestroy() override;
+  // While the game counts for ranking: the rings spin 25 degrees a second in opposite directions and
+  // the status line pulses.
+  void Update() override;
 
   // A random room number, "0000" to "9999".
   static std::string RandomRoomName();
