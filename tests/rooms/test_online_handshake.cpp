@@ -143,6 +143,7 @@ TEST_F(OnlineHandshakeTest, APeerGoneMidBattleLeavesTheOtherToFinishAndWin) {
 
   // B's device is gone: its client, its driver and everything it streamed.
   engine().Destroy(&b.lm->object());
+  engine().Destroy(&b.ui->object());
   b.room.reset();
   ASSERT_TRUE(PumpUntil([&] { return a.room->PlayerCount() == 1; }));
   EXPECT_EQ(StateObjectsOf(a), 1) << "the opponent's state object went with it";

@@ -213,11 +213,13 @@ TEST_F(RoomServiceTest, NetworkedObjectsAreOwnedByTheirCreatorAndOnlyTheOwnerStr
   ASSERT_TRUE(PumpUntil([&] { return raw.Count<engine::wire::Welcome>() == 1; }));
   raw.Send(engine::wire::State{view->viewId, {99}}, engine::wire::kStateChannel);
   ASSERT_TRUE(PumpUntil([&] { return raw.Count<engine::wire::Refused>() == 1; }));
+  PumpFor(0.1);
+  EXPECT_EQ(copy->value, 7);
 
   // The owner leaves: its object goes on the other peer too.
+  engine::Ref<engine::SceneObject> copyObject(&copy->object());
   a->LeaveRoom();
-  EXPECT_TRUE(PumpUntil([&] { return !findCopy() || copy == nullptr || copy->IsDestroyed(); }));
-  EXPECT_NE(copy ? copy->value : 7, 99);
+  EXPECT_TRUE(PumpUntil([&] { return !copyObject; }));
 }
 
 TEST_F(RoomServiceTest, ABadPeerIsRefusedAndDroppedWhileTheRoomPlaysOn) {
