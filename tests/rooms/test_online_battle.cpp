@@ -46,7 +46,9 @@ nlohmann::json Play(const std::string& args) {
 
 TEST(OnlineBattle, TwoGamesPlayEachOtherAndAgreeOnWhoWon) {
   RunningServer server;
-  const std::string common = "--rooms " + server.Address() + " --speed 8 ";
+  // At 6 game seconds a real one, the second game must find the first's room within 2 real seconds
+  // (the 12 s of the ranked search), however busy the machine is when both start.
+  const std::string common = "--rooms " + server.Address() + " --speed 6 ";
   auto a = std::async(std::launch::async, [&] { return Play("--mode multi --seed 3 --name Ann " + common); });
   auto b = std::async(std::launch::async, [&] { return Play("--mode multi --seed 4 --name Bob " + common); });
   const auto ja = a.get(), jb = b.get();
