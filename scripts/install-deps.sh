@@ -12,8 +12,11 @@ PACKAGES=(
   libepoxy-dev librsvg2-dev libpng-dev
   xvfb xauth libgl1-mesa-dri libegl-mesa0 libgl-dev
   libcpp-httplib-dev libsqlite3-dev libpq-dev libssl-dev postgresql
+  libenet-dev libmsgpack-cxx-dev
+  vde2 iproute2  # the online battle test between network namespaces (delay and loss by vde wirefilter)
 )
-if [ "${IRONRACE_CLANG:-0}" = 1 ]; then PACKAGES+=(clang); fi
+# libclang-rt-dev: the runtime of the room decoder's fuzz target (libFuzzer).
+if [ "${IRONRACE_CLANG:-0}" = 1 ]; then PACKAGES+=(clang libclang-rt-dev); fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

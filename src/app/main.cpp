@@ -3,10 +3,13 @@
 // pilot drive it, --screenshot writes one frame as PNG. --headless runs without a window: scene 0 brings
 // the session up from content/ and runs a few frames, or --battle plays one battle with the pilot.
 #include <CLI/CLI.hpp>
+#include <rooms/RoomServer.h>  // the room service, for the embedded default (a library beside src/)
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <cstdint>
 #include <cstdio>
@@ -46,6 +49,40 @@ CLI::Validator WholeNumber(T lo, T hi) {
       },
       "in [" + std::to_string(lo) + " - " + std::to_string(hi) + "]");
 }
+
+// The embedded default of online play: a room service on loopback, inside this process, at the port
+// every game uses by default, so two games on one machine meet. When another game has it already, this
+// one plays through that one's.
+class EmbeddedRooms {
+ public:
+  static constexpr uint16_t kPort = 27960;
+  static std::unique_ptr<EmbeddedRooms> Start(std::string& host, uint16_t& port) {
+    host = "127.0.0.1";
+    port = kPort;
+    ironrace::rooms::ServerConfig config;
+    config.address = host;
+    config.port = kPort;
+    config.logLevel = engine::LogLevel::Warning;
+    auto e = std::make_unique<EmbeddedRooms>(config);
+    std::string error;
+    if (!e->server_.Start(error)) {
+      engine::log::Info("Room service: " + error + "; using the one already there");
+      return nullptr;
+    }
+    e->thread_ = std::thread([raw = e.get()] { raw->server_.Run(raw->stop_); });
+    return e;
+  }
+  explicit EmbeddedRooms(const ironrace::rooms::ServerConfig& config) : server_(config) {}
+  ~EmbeddedRooms() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  ironrace::rooms::RoomServer server_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
 
 // A loadout flag: kind names of PowerUpTypes separated by commas; the error names the unknown kind.
 CLI::Validator Loadout() {
@@ -107,7 +144,7 @@ int main(int argc, char** argv) {
   std::string mode = "training";
   int route = 1;
   app.add_flag("--battle", battle, "Play one battle: in the window, or with --headless by the pilot, printing its outcome");
-  app.add_option("--mode", mode, "Mode of the battle")->check(CLI::IsMember({"training", "fakemulti"}));
+  app.add_option("--mode", mode, "Mode of the battle")->check(CLI::IsMember({"training", "fakemulti", "multi", "friends"}));
   app.add_option("--route", route, "Route of the battle (0 is the tutorial route)")->transform(WholeNumber(0, 1000));
   bool pilot = false;
   app.add_flag("--pilot", pilot, "In the window: the built-in pilot drives the player's tank, to watch it");
@@ -138,6 +175,29 @@ int main(int argc, char** argv) {
   ironrace::GameSceneOptions sceneOptions;
   app.add_option("--backend", sceneOptions.backendUrl,
                  "Backend service address (http://host:port); without it the game runs its own on loopback");
+  std::string rooms;
+  std::string roomNumber;
+  std::string nickname = "Pilot";
+  float speed = 1;
+  app.add_option("--rooms", rooms, "Room service HOST:PORT of online battles; without it the game runs one on "
+                                   "loopback itself (or uses the one another game started there)");
+  app.add_option("--room", roomNumber, "With --mode friends: the private room's four-digit number")
+      ->check(CLI::Validator(
+          [](std::string& t) {
+            return t.size() == 4 && t.find_first_not_of("0123456789") == std::string::npos
+                       ? std::string() : t + " is not a four-digit room number";
+          },
+          "NNNN"));
+  app.add_option("--name", nickname, "Player name shown to the online opponent")
+      ->check(CLI::Validator(
+          [](std::string& t) {
+            return !t.empty() && t.size() <= 32 && t.find(',') == std::string::npos
+                       ? std::string() : "a name is 1 to 32 characters without a comma";
+          },
+          "NAME"));
+  std::string trace;
+  app.add_option("--trace", trace, "Online: write each frame's wall-clock time, own and ghost position to this file");
+  app.add_option("--speed", speed, "Online: game seconds per real second both peers hold")->check(CLI::Range(0.1f, 20.0f));
   CLI11_PARSE(app, argc, argv);
 
   if (!writeSound.empty()) return ironrace::WriteSoundFile(writeSound[0], writeSound[1]);
@@ -152,6 +212,20 @@ int main(int argc, char** argv) {
   if (app.count("--ai-loadout") && ironrace::ParseLoadout(aiLoadout, kinds, loadoutError)) options.aiLoadout = kinds;
   if (cardLevel > 0) options.cardLevel = cardLevel;
   if (difficulty >= 0) options.difficulty = static_cast<float>(difficulty);
+  options.roomName = roomNumber;
+  options.nickname = nickname;
+  options.pace = speed;
+  options.tracePath = trace;
+  std::unique_ptr<EmbeddedRooms> embedded;  // lives as long as the battle that plays through it
+  const bool online = mode == "multi" || mode == "friends";
+  if (online && !rooms.empty()) {
+    if (!ironrace::rooms::ParseHostPort(rooms, options.roomsHost, options.roomsPort)) {
+      std::fprintf(stderr, "ironrace: --rooms %s is not HOST:PORT\n", rooms.c_str());
+      return 2;
+    }
+  } else if (online) {
+    embedded = EmbeddedRooms::Start(options.roomsHost, options.roomsPort);
+  }
   if (battle && headless) return RunHeadlessBattle(options);
 
   if (!headless) {

@@ -133,9 +133,20 @@ void LevelManager::PreparePlayerTank(const GameData& data) {
 void LevelManager::RegisterCalls() {
   if (!view) return;
   auto none = [this](void (LevelManager::*fn)()) { return [this, fn](const engine::RoomArgs&) { (this->*fn)(); }; };
-  view->RegisterRpc("HandShake", none(&LevelManager::HandShake));
-  view->RegisterRpc("Respond", none(&LevelManager::Respond));
-  view->RegisterRpc("StartGame", none(&LevelManager::StartGame));
+  // The start handshake is answered only from the right peer: "HandShake" and "StartGame" from the
+  // room's master, "Respond" from the other peer to this master. Anyone else's is logged and dropped.
+  auto from = [this](const char* name, bool (LevelManager::*ok)(const engine::RoomCallInfo&) const,
+                     void (LevelManager::*fn)()) {
+    view->RegisterRpcFrom(name, [this, name, ok, fn](const engine::RoomArgs&, const engine::RoomCallInfo& info) {
+      if ((this->*ok)(info))
+        (this->*fn)();
+      else
+        engine::log::Warning(std::string(name) + " from actor " + std::to_string(info.sender) + " ignored: wrong sender");
+    });
+  };
+  from("HandShake", &LevelManager::SentByOtherMaster, &LevelManager::HandShake);
+  from("Respond", &LevelManager::SentToMeAsMaster, &LevelManager::Respond);
+  from("StartGame", &LevelManager::SentByMaster, &LevelManager::StartGame);
   view->RegisterRpc("DestroyedMessage", none(&LevelManager::DestroyedMessage));
   view->RegisterRpc("OtherPlayerArrived", none(&LevelManager::OtherPlayerArrived));
   view->RegisterRpc("RematchRequest", none(&LevelManager::RematchRequest));
@@ -200,7 +211,30 @@ void LevelManager::Respond() {
   Send("StartGame", true);
 }
 
+bool LevelManager::SentByMaster(const engine::RoomCallInfo& info) const {
+  engine::RoomService* room = view ? view->room : nullptr;
+  return room && room->InRoom() && info.sender != 0 && info.sender == room->MasterActor();
+}
+
+bool LevelManager::SentByOtherMaster(const engine::RoomCallInfo& info) const {
+  return SentByMaster(info) && info.sender != view->room->LocalActor();
+}
+
+bool LevelManager::SentToMeAsMaster(const engine::RoomCallInfo& info) const {
+  engine::RoomService* room = view ? view->room : nullptr;
+  if (!room || !room->InRoom() || !room->IsMasterClient() || info.sender == room->LocalActor()) return false;
+  for (auto& p : room->OtherPlayers())
+    if (p.actorNumber == info.sender) return true;
+  return false;
+}
+
 void LevelManager::StartGame() {
+  // One state object per peer and battle: a repeated "StartGame" would stream a second one.
+  if (gameStarted_) {
+    engine::log::Warning("StartGame again ignored");
+    return;
+  }
+  gameStarted_ = true;
   if (view && view->room) view->room->InstantiateNetworked("NetworkData", engine::Vec3{0}, engine::math::Identity(), 0);
   if (uiManager) uiManager->SetEnabled(true);
 }
@@ -281,6 +315,7 @@ void LevelManager::SetTargetHint(bool shown) {
 
 void LevelManager::Update() {
   if (waitingForTarget) UpdateTargeting();
+  if (winPending_) SettlePendingWin();
 
   auto& in = engine().input();
   if (uiManager) {
@@ -333,7 +368,7 @@ void LevelManager::DestroyedMessage() {
 
 void LevelManager::Finished(bool isPlayer) {
   // One end per battle: a second finish would book the result twice.
-  if (currentState == GameState::Ended) return;
+  if (currentState == GameState::Ended || winPending_) return;
   const bool online = IsOnline();
   if (online) Send("OtherPlayerArrived", false);
   if (Logo) Logo->SetActive(false);
@@ -346,10 +381,36 @@ void LevelManager::Finished(bool isPlayer) {
     PlayerTank->Ignore = true;
   }
   if (!online && OtherTank) OtherTank->StopTank();
+  if (online && isPlayer && view && view->room && view->room->InRoom() &&
+      !view->room->CallConfirmed("OtherPlayerArrived")) {
+    // Both tanks may cross within one round trip. The win waits until the service has ordered this
+    // peer's "OtherPlayerArrived": an earlier one of the other peer has then arrived and ended this
+    // battle as a loss, so the two sides never both record a win.
+    winPending_ = true;
+    winPendingSince_ = engine().time().unscaledTime;
+    return;
+  }
   EndGame(isPlayer);
 }
 
+void LevelManager::SettlePendingWin() {
+  if (currentState == GameState::Ended) {
+    winPending_ = false;  // the other peer's arrival came first
+    return;
+  }
+  engine::RoomService* room = view ? view->room : nullptr;
+  const bool confirmed = !room || !room->InRoom() || room->CallConfirmed("OtherPlayerArrived");
+  // A service that never confirms (gone mid-battle) leaves the win to this peer after a while.
+  if (confirmed || engine().time().unscaledTime - winPendingSince_ > kWinConfirmSeconds) {
+    winPending_ = false;
+    EndGame(true);
+  }
+}
+
 void LevelManager::OtherPlayerArrived() {
+  // This peer's own arrival, already ordered by the service, came first: its win stands.
+  if (winPending_ && view && view->room && view->room->CallConfirmed("OtherPlayerArrived")) return;
+  winPending_ = false;
   if (currentState != GameState::Ended) EndGame(false);
 }
 

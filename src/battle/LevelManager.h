@@ -14,6 +14,7 @@
 
 namespace engine {
 class NetworkView;
+struct RoomCallInfo;
 class ParticleSystem;
 }  // namespace engine
 
@@ -130,6 +131,16 @@ class LevelManager : public engine::SceneSingleton<LevelManager>, public Battle 
   void Send(const char* name, bool toAll);
   PowerUp* Kind(PowerUpTypes t) const;
   bool hintShown_ = false;  // the hint's state when the scene gives no hint object
+  // Who may send the handshake's calls (the room service tells the sender of each).
+  bool SentByMaster(const engine::RoomCallInfo& info) const;
+  bool SentByOtherMaster(const engine::RoomCallInfo& info) const;
+  bool SentToMeAsMaster(const engine::RoomCallInfo& info) const;
+  bool gameStarted_ = false;  // "StartGame" has run
+  // Online, the local tank finished: the win waits for the service to order its "OtherPlayerArrived".
+  static constexpr double kWinConfirmSeconds = 5;
+  void SettlePendingWin();
+  bool winPending_ = false;
+  double winPendingSince_ = 0;
 };
 
 }  // namespace ironrace

@@ -7,13 +7,20 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <thread>
+
 #include "battle/LevelManager.h"
+#include "battle/NetworkData.h"
+#include "lobby/WaitingScreen.h"
+#include "platform/services/room_enet.h"
 #include "platform/core/log.h"
 #include "audio/SoundTable.h"
 #include "profile/GameContent.h"
 #include "profile/GameManager.h"
 #include "scenes/BattlePilot.h"
 #include "scenes/BattleScene.h"
+#include "tanks/GhostTankScript.h"
 #include "tanks/PlayerTank.h"
 #include "tanks/TankAI.h"
 
@@ -69,11 +76,20 @@ bool ParseLoadout(const std::string& text, std::vector<PowerUpTypes>& out, std::
 bool ParseHeadlessMode(const std::string& name, GameModes& out) {
   if (name == "training") out = GameModes::Training;
   else if (name == "fakemulti") out = GameModes::FakeMulti;
+  else if (name == "multi") out = GameModes::Multi;
+  else if (name == "friends") out = GameModes::Friends;
   else return false;
   return true;
 }
 
-std::string HeadlessModeName(GameModes mode) { return mode == GameModes::FakeMulti ? "fakemulti" : "training"; }
+std::string HeadlessModeName(GameModes mode) {
+  switch (mode) {
+    case GameModes::FakeMulti: return "fakemulti";
+    case GameModes::Multi: return "multi";
+    case GameModes::Friends: return "friends";
+    default: return "training";
+  }
+}
 
 std::vector<EquipedPowerUp> BattleRunner::Cards(const std::vector<PowerUpTypes>& kinds, const GameManager& game) {
   std::vector<EquipedPowerUp> out;
@@ -93,11 +109,18 @@ std::vector<EquipedPowerUp> BattleRunner::Cards(const std::vector<PowerUpTypes>&
 BattleRunner::BattleRunner(engine::Engine& engine, BattleRunOptions options)
     : engine_(engine), options_(std::move(options)) {}
 
-BattleRunner::~BattleRunner() = default;
+BattleRunner::~BattleRunner() {
+  if (room_ && engine::RoomService::Default() == room_.get()) engine::RoomService::SetDefault(nullptr);
+}
 
 bool BattleRunner::Start(std::string& error) {
-  if (options_.mode != GameModes::Training && options_.mode != GameModes::FakeMulti) {
-    error = "a headless battle is offline: mode training or fakemulti";
+  const bool online = options_.mode == GameModes::Multi || options_.mode == GameModes::Friends;
+  if (online && options_.roomsPort == 0) {
+    error = "an online battle needs the room service's port";
+    return false;
+  }
+  if (options_.mode == GameModes::Friends && options_.roomName.empty()) {
+    error = "a friends battle needs the room's number";
     return false;
   }
   const auto dir = options_.contentDir.empty() ? engine::ContentDirectory() : options_.contentDir;
@@ -131,7 +154,10 @@ bool BattleRunner::Start(std::string& error) {
   scene.standalone = true;
   scene.standaloneMode = options_.mode;
   scene.standaloneRoute = options_.route;
+  scene.modeFromSession = online;
   RegisterBattleScene(engine_, content_, scene);
+  if (online) return StartOnline(error);
+  options_.pace = 0;
   engine_.LoadScene(kBattleSceneIndex);
   if (!LevelManager::Instance()) {
     error = "the battle scene did not build";
@@ -158,6 +184,46 @@ bool BattleRunner::Start(std::string& error) {
   return true;
 }
 
+// The lobby first: the waiting screen meets the opponent through the room service and loads the battle
+// (or, alone too long in a ranked search, the AI battle); the pilot takes the tank once it is there.
+bool BattleRunner::StartOnline(std::string& /*error*/) {
+  if (!options_.tracePath.empty()) trace_.reset(std::fopen(options_.tracePath.c_str(), "w"));
+  GameManager* game = GameManager::Instance;
+  game->GameMode = options_.mode;
+  game->Me.Name = options_.nickname;
+  auto client = std::make_unique<engine::EnetRoomClient>(engine_, options_.roomsHost, options_.roomsPort);
+  engine::RoomService::SetDefault(client.get());
+  room_ = std::move(client);
+  auto* lobby = engine_.CreateObject("WaitingScreen")->AddComponent<WaitingScreen>();
+  lobby->room = room_.get();
+  lobby->StartFakeMultiplayer = [this, game] {
+    fellBack_ = true;
+    options_.pace = 0;  // the AI battle is this process's alone: no peer to keep pace with
+    game->SetFakeMultiGame();
+    game->DressAIAsOnlinePlayer(false, {});
+    engine_.LoadScene(kBattleSceneIndex);
+  };
+  if (options_.mode == GameModes::Friends) {
+    lobby->PrivateRoomName = options_.roomName;
+    lobby->CreateWhenMissing = true;
+    lobby->RoomCode = options_.roomName;
+    lobby->OpenAndJoinPrivateRoom();
+    lobby->JoinRoom();
+  } else {
+    lobby->Open();
+  }
+  return true;
+}
+
+void BattleRunner::Pace() {
+  if (options_.pace <= 0) return;
+  using clock = std::chrono::steady_clock;
+  const double now = std::chrono::duration<double>(clock::now().time_since_epoch()).count();
+  if (wallStart_ < 0) wallStart_ = now - engine_.time().unscaledTime / options_.pace;
+  const double due = wallStart_ + engine_.time().unscaledTime / options_.pace;
+  if (due > now) std::this_thread::sleep_for(std::chrono::duration<double>(due - now));
+}
+
 bool BattleRunner::Over() const {
   if (endedAt_ >= 0) return true;
   const double now = engine_.time().time;
@@ -168,6 +234,7 @@ bool BattleRunner::Over() const {
 
 bool BattleRunner::Step(float realSeconds) {
   if (!content_ || Over()) return false;
+  Pace();
   if (realSeconds > 0) engine_.Frame(realSeconds);
   else engine_.Frame();
   ++frames_;
@@ -175,6 +242,27 @@ bool BattleRunner::Step(float realSeconds) {
     if (auto* lm = LevelManager::Instance())
       if (auto* ai = lm->EnemyAITank ? lm->EnemyAITank->GetComponent<TankAI>() : nullptr)
         ai->Difficulty = *options_.difficulty;
+  // Online, the battle scene comes after the lobby: the pilot takes the tank once it is there.
+  if (options_.pilot && !pilot_ && LevelManager::Instance()) {
+    auto* pilotObj = engine_.CreateObject("Pilot");
+    pilot_ = pilotObj->AddComponent<BattlePilot>();
+    pilot_->tuning = content_->pilot;
+  }
+  if (auto* lm = LevelManager::Instance(); trace_ && lm && lm->IsOnline() && lm->currentState == GameState::Started &&
+                                           lm->PlayerTank && lm->GhostTank) {
+    const auto wall = std::chrono::duration_cast<std::chrono::microseconds>(
+                          std::chrono::system_clock::now().time_since_epoch()).count();
+    const engine::Vec3 me = lm->PlayerTank->object().position(), ghost = lm->GhostTank->object().position();
+    std::fprintf(trace_.get(), "%lld %.3f %.3f %.3f %.3f\n", static_cast<long long>(wall), me.x, me.z, ghost.x, ghost.z);
+  }
+  if (auto* lm = LevelManager::Instance(); lm && lm->IsOnline() && endedAt_ < 0) {
+    // The opponent as last streamed: its state object goes with the room when the battle ends.
+    for (auto* obj : engine_.FindWithTag("Untagged"))
+      if (auto* nd = obj->GetComponent<NetworkData>(); nd && nd->view && !nd->view->IsMine() && nd->statesRead > 0) {
+        lastOpponentProgress_ = nd->location;
+        lastOpponentHealth_ = nd->currentHealth;
+      }
+  }
   if (auto* lm = LevelManager::Instance()) {
     const double now = engine_.time().time;
     if (startedAt_ < 0 && lm->currentState != GameState::Paused) startedAt_ = now;
@@ -186,7 +274,14 @@ bool BattleRunner::Step(float realSeconds) {
 BattleOutcome BattleRunner::Run() {
   while (Step()) {
   }
-  return Outcome();
+  BattleOutcome o = Outcome();
+  // The last calls ("OtherPlayerArrived", the leave) reach the service before the process ends.
+  if (room_)
+    for (int i = 0; i < 10; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      engine_.Frame(0.0f);
+    }
+  return o;
 }
 
 BattleOutcome BattleRunner::Outcome() const {
@@ -221,6 +316,14 @@ BattleOutcome BattleRunner::Outcome() const {
   if (auto* ai = lm && lm->EnemyAITank ? lm->EnemyAITank->GetComponent<TankAI>() : nullptr) o.opponentUses = ai->powerUpUses;
   for (int v : o.playerUses) h.I(v);
   for (int v : o.opponentUses) h.I(v);
+  o.opponentProgress = std::max(o.opponentProgress, lastOpponentProgress_);
+  if (lm && lm->IsOnline()) o.opponentHealth = lastOpponentHealth_;
+  if (game) o.route = game->RouteIndex;
+  if (game) {
+    o.opponentName = game->Opponent.Name;
+    o.mode = game->GameMode;
+  }
+  o.fellBack = fellBack_;
   o.ended = endedAt_ >= 0;
   if (o.ended) o.winner = o.result.result ? "player" : "opponent";
   h.I(o.result.result);
@@ -257,8 +360,10 @@ std::string BattleOutcome::ToJson(const BattleRunOptions& options) const {
     return u;
   };
   j["powerUps"] = {{"player", uses(playerKinds, playerUses)}, {"opponent", uses(opponentKinds, opponentUses)}};
-  j["mode"] = HeadlessModeName(options.mode);
-  j["route"] = options.route;
+  j["mode"] = HeadlessModeName(mode);
+  j["opponentName"] = opponentName;
+  if (options.mode == GameModes::Multi) j["fallback"] = fellBack;
+  j["route"] = route >= 0 ? route : options.route;
   j["seed"] = options.seed;
   j["frames"] = frames;
   char hash[17];

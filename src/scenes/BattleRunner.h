@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <array>
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "platform/core/engine.h"
 #include "profile/Cards.h"
+#include "platform/services/room.h"
 #include "profile/GameData.h"
 #include "profile/Types.h"
 #include "scenes/BattleContent.h"
@@ -36,6 +38,17 @@ struct BattleRunOptions {
   std::optional<float> difficulty;
   bool pilot = true;                     // the built-in pilot drives; false: the person at the input source
   bool scriptedInput = true;             // replaces the engine's input source with a scripted one
+  // --- online (Multi, Friends) ---
+  std::string roomsHost = "127.0.0.1";   // the room service
+  uint16_t roomsPort = 0;
+  std::string roomName;                  // Friends: the private room's four-digit number
+  std::string nickname = "Pilot";        // the player's name in the room
+  // Game seconds per real second an online run holds (both peers must run at one pace); 0: as fast
+  // as the machine goes (offline runs).
+  float pace = 1;
+  // Online: each frame of the Started battle, one line "wall-clock µs, own x z, ghost x z" here (to
+  // compare one peer's ghost with the other peer's true position).
+  std::filesystem::path tracePath;
 };
 
 // A loadout as the command line writes it: kind names of PowerUpTypes separated by commas, at most six;
@@ -56,6 +69,10 @@ struct BattleOutcome {
   std::vector<PowerUpTypes> playerKinds, opponentKinds;
   uint64_t frames = 0;
   uint64_t stateHash = 0;                // of the final state of both tanks and the result
+  std::string opponentName;              // online, or the AI dressed as a player
+  GameModes mode = GameModes::Training;  // the mode played (a ranked search may fall back to FakeMulti)
+  bool fellBack = false;                 // a ranked search met nobody and the AI was played
+  int route = -1;                        // the route played (online: the room's)
 
   // One line: {"winner":..,"battleTime":..,"player":{..},"opponent":{..},"result":{..},...}
   std::string ToJson(const BattleRunOptions& options) const;
@@ -87,12 +104,19 @@ class BattleRunner {
   static std::vector<EquipedPowerUp> Cards(const std::vector<PowerUpTypes>& kinds, const GameManager& game);
   std::vector<PowerUpTypes> playerKinds_, opponentKinds_;
   BattlePilot* pilot_ = nullptr;
+  bool StartOnline(std::string& error);
+  void Pace();
+  std::unique_ptr<engine::RoomService> room_;
+  bool fellBack_ = false;
+  double wallStart_ = -1;
+  float lastOpponentProgress_ = 0, lastOpponentHealth_ = 0;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> trace_{nullptr, &std::fclose};
   double startedAt_ = -1;
   double endedAt_ = -1;
   uint64_t frames_ = 0;
 };
 
-// Names of the modes a headless battle takes: "training", "fakemulti".
+// Names of the modes a headless battle takes: "training", "fakemulti", "multi", "friends".
 bool ParseHeadlessMode(const std::string& name, GameModes& out);
 std::string HeadlessModeName(GameModes mode);
 

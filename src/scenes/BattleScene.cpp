@@ -31,6 +31,7 @@
 #include "scenes/LevelLoader.h"
 #include "scenes/PowerUpsBuilder.h"
 #include "tanks/CameraFollow.h"
+#include "battle/NetworkData.h"
 #include "tanks/GhostTankScript.h"
 #include "tanks/PlayerTank.h"
 #include "tanks/Routes.h"
@@ -343,6 +344,10 @@ BattleState BuildSession(engine::Engine& e, const LoaderTuning& loaderTuning, co
     loader->RouteIndex = options.standaloneRoute >= 0 ? options.standaloneRoute : loaderTuning.route;
     loader->IsTutorial = loaderTuning.isTutorial;
     loader->Mode = options.standaloneMode;
+    if (options.modeFromSession && GameManager::Instance) {
+      loader->Mode = GameManager::Instance->GameMode;
+      loader->RouteIndex = GameManager::Instance->RouteIndex;
+    }
     if (GameManager::Instance) loader->PowerUps = LoaderPowerUps(loaderTuning, *GameManager::Instance);
     loaderObj->SetActive(true);
   }
@@ -458,10 +463,11 @@ std::vector<engine::ParticleSystem*> BuildFinishParticles(engine::Engine& e, eng
   return out;
 }
 
-// The networked state object each peer creates on "StartGame"; its stream comes with the online peer.
+// The networked state object each peer creates on "StartGame": its view and the stream of its tank.
 void RegisterNetworkData(engine::Engine& e) {
   e.RegisterTemplate(engine::Template{"NetworkData", [](engine::SceneObject& root) {
     if (!root.GetComponent<engine::NetworkView>()) root.AddComponent<engine::NetworkView>();
+    root.AddComponent<NetworkData>();
   }});
 }
 

@@ -22,6 +22,9 @@ struct BattleSceneOptions {
   GameModes standaloneMode = GameModes::Training;
   // Route the stand-alone loader sets; < 0 takes the content's loader route.
   int standaloneRoute = -1;
+  // The stand-alone loader takes the mode and route the session holds when the scene loads (a headless
+  // online battle: the lobby settles both, and may fall back to FakeMulti).
+  bool modeFromSession = false;
 };
 
 // Builds the battle into the current scene of `engine`. Returns the driver.

@@ -144,6 +144,33 @@ TEST_F(CommandLineTest, TheLoadoutsOfABattleAreWhatItsLineCounts) {
   EXPECT_EQ(n["result"]["skills"], 0);
 }
 
+TEST_F(CommandLineTest, OnlineFlagsAreCheckedBeforeAnythingConnects) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"--mode", "friends", "--room", "42"}, "42 is not a four-digit room number"},
+      {{"--mode", "friends", "--room", "12a4"}, "12a4 is not a four-digit room number"},
+      {{"--mode", "friends", "--room", "12345"}, "12345 is not a four-digit room number"},
+      {{"--mode", "multi", "--rooms", "nohostport"}, "--rooms nohostport is not HOST:PORT"},
+      {{"--mode", "multi", "--rooms", "127.0.0.1:0"}, "is not HOST:PORT"},
+      {{"--mode", "multi", "--rooms", "127.0.0.1:70000"}, "is not HOST:PORT"},
+      {{"--mode", "friends", "--rooms", "127.0.0.1:9"}, "a friends battle needs the room's number"},
+      {{"--mode", "multi", "--name", "a,b"}, "without a comma"},
+      {{"--mode", "online"}, "online"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + (c.args.size() > 3 ? c.args[3] : ""));
+    std::vector<std::string> args = {"--headless", "--battle"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Ran ran = Run(args);
+    EXPECT_NE(ran.exitCode, 0);
+    EXPECT_THAT(ran.err, HasSubstr(c.message));
+    EXPECT_EQ(ran.out, "");
+  }
+}
+
 TEST_F(CommandLineTest, ASeedIsReadAsADecimalWholeNumber) {
   const Ran ten = Battle("3", "10");
   EXPECT_NE(Battle("3", "8").out, ten.out);  // so that octal 010 would show

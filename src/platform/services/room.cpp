@@ -28,7 +28,13 @@ bool NetworkView::IsMine() const {
   return ownerActor == r->LocalActor();
 }
 
-void NetworkView::RegisterRpc(std::string name, Handler handler) { handlers_[std::move(name)] = std::move(handler); }
+void NetworkView::RegisterRpc(std::string name, Handler handler) {
+  handlers_[std::move(name)] = [h = std::move(handler)](const RoomArgs& args, const RoomCallInfo&) { h(args); };
+}
+
+void NetworkView::RegisterRpcFrom(std::string name, SenderHandler handler) {
+  handlers_[std::move(name)] = std::move(handler);
+}
 
 void NetworkView::RPC(std::string_view name, RoomTarget target, RoomArgs args) {
   RoomService* r = Room();
@@ -40,15 +46,15 @@ void NetworkView::RPC(std::string_view name, RoomTarget target, RoomArgs args) {
   r->SendCall(*this, name, target, args);
 }
 
-bool NetworkView::Invoke(std::string_view name, const RoomArgs& args) {
+bool NetworkView::Invoke(std::string_view name, const RoomArgs& args, const RoomCallInfo& info) {
   auto it = handlers_.find(std::string(name));
   if (it == handlers_.end()) {
     log::Warning("NetworkView " + std::to_string(viewId) + ": no call named \"" + std::string(name) + "\"");
     return false;
   }
   // Copy: the handler may replace the table (or destroy this view) while it runs.
-  Handler h = it->second;
-  h(args);
+  SenderHandler h = it->second;
+  h(args, info);
   return true;
 }
 

@@ -21,14 +21,13 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/object.h"
+#include "platform/services/room_wire.h"
 
 namespace engine {
 
 class RoomService;
 
-// What calls, properties and states are made of on the wire.
-using RoomValue = std::variant<std::monostate, bool, int, float, std::string, Vec3, Quat>;
-using RoomArgs = std::vector<RoomValue>;
+// What calls, properties and states are made of on the wire: RoomValue and RoomArgs (room_wire.h).
 
 namespace detail {
 // Nothing the game sends is NaN or infinite; such a number from a peer would poison health, speed or
@@ -116,9 +115,18 @@ class RoomObserver {
 // The networked view of a scene object: its identity in the room, its owner, and the room-wide calls it
 // can receive. Scene views (placed in a scene) get a fixed id that is the same on every peer and owner 0;
 // networked objects get their id from the service.
+// Who sent a received call, as the room service knows it (never as the sender claims): the actor
+// number in the room (0 when unknown, as for a call run before any room), and the call's place in the
+// room's order of calls (0 when the service keeps none).
+struct RoomCallInfo {
+  int sender = 0;
+  uint32_t seq = 0;
+};
+
 class NetworkView : public Component {
  public:
   using Handler = std::function<void(const RoomArgs&)>;
+  using SenderHandler = std::function<void(const RoomArgs&, const RoomCallInfo&)>;
 
   int viewId = 0;
   int ownerActor = 0;            // 0: a scene view
@@ -128,10 +136,12 @@ class NetworkView : public Component {
   bool IsMine() const;
   // Names a call this view answers. The handler checks its own arguments.
   void RegisterRpc(std::string name, Handler handler);
+  // Names a call whose handler also learns who sent it (to check that a call came from the right peer).
+  void RegisterRpcFrom(std::string name, SenderHandler handler);
   // Sends a room-wide call of this view. Without a room (an offline battle) nothing is sent.
   void RPC(std::string_view name, RoomTarget target, RoomArgs args = {});
   // Runs a received call; false (and a warning in the log) for a name this view does not answer.
-  bool Invoke(std::string_view name, const RoomArgs& args);
+  bool Invoke(std::string_view name, const RoomArgs& args, const RoomCallInfo& info = {});
   // Asks every RoomObserver component of the object to write or read.
   void Serialize(RoomStream& stream);
   // Gives the view its room, identity and owner and registers it (a view set up after it woke).
@@ -145,7 +155,7 @@ class NetworkView : public Component {
  private:
   // The room while it lives; null once it is gone (or never set).
   RoomService* Room() const;
-  std::unordered_map<std::string, Handler> handlers_;
+  std::unordered_map<std::string, SenderHandler> handlers_;
   bool registered_ = false;
   mutable RoomService* tracked_ = nullptr;  // the room whose liveness `room_alive_` holds
   mutable std::weak_ptr<char> room_alive_;
@@ -166,6 +176,8 @@ class RoomListener {
   virtual void OnPlayerEnteredRoom(const RoomPlayer& /*player*/) {}
   virtual void OnPlayerLeftRoom(const RoomPlayer& /*player*/) {}
   virtual void OnMasterClientSwitched(const RoomPlayer& /*newMaster*/) {}
+  // Another peer set a property of the room (the setter's own change is applied at once, unannounced).
+  virtual void OnRoomPropertyChanged(const std::string& /*key*/) {}
 };
 
 // Error codes of failed room operations.
@@ -200,6 +212,9 @@ class RoomService {
   virtual void JoinRandomRoom() = 0;  // OnJoinedRoom or OnJoinRandomFailed
   virtual void CreateRoom(const std::string& name, const RoomOptions& options) = 0;  // OnCreatedRoom + OnJoinedRoom
   virtual void JoinRoom(const std::string& name) = 0;  // OnJoinedRoom or OnJoinRoomFailed
+  // Joins an open visible room or, when there is none, creates this one (OnCreatedRoom + OnJoinedRoom,
+  // or OnCreateRoomFailed), as one step of the service: two searchers at the same instant meet.
+  virtual void JoinRandomOrCreateRoom(const std::string& name, const RoomOptions& options) = 0;
   virtual void LeaveRoom() = 0;  // OnLeftRoom; the peer's networked objects go with it
 
   // --- the current room ---
@@ -211,6 +226,12 @@ class RoomService {
   virtual std::vector<RoomPlayer> OtherPlayers() const = 0;
   virtual int LocalActor() const = 0;                         // 0 outside a room
   virtual bool IsMasterClient() const = 0;
+  // Actor number of the room's master peer; 0 outside a room.
+  virtual int MasterActor() const {
+    for (auto& p : Players())
+      if (p.isMaster) return p.actorNumber;
+    return 0;
+  }
   virtual void SetRoomProperty(const std::string& key, RoomValue value) = 0;
   virtual std::optional<RoomValue> GetRoomProperty(const std::string& key) const = 0;
 
@@ -221,6 +242,10 @@ class RoomService {
   virtual void RegisterView(NetworkView& view) = 0;
   virtual void UnregisterView(NetworkView& view) = 0;
   virtual void SendCall(NetworkView& view, std::string_view name, RoomTarget target, const RoomArgs& args) = 0;
+  // True once the service has taken this peer's last call of that name into the room's order of calls:
+  // every call of another peer ordered before it has then been delivered here. A service that keeps no
+  // order confirms at once.
+  virtual bool CallConfirmed(const std::string& /*name*/) const { return true; }
   // Builds the template on this peer at once (owned by it) and on every other peer of the room later.
   // Null when not in a room or the template is unknown.
   virtual SceneObject* InstantiateNetworked(const std::string& templateName, const Vec3& position,

@@ -214,6 +214,16 @@ void LoopbackRoomClient::JoinRandomRoom() {
   Notify([](RoomListener& l) { l.OnJoinRandomFailed(room_errors::kNoRoom, "No match found"); });
 }
 
+void LoopbackRoomClient::JoinRandomOrCreateRoom(const std::string& name, const RoomOptions& options) {
+  if (connected_ && Live() && !InRoom())
+    for (auto& [id, r] : hub_.impl().rooms)
+      if (r.options.isVisible && static_cast<int>(r.members.size()) < r.options.maxPlayers) {
+        hub_.impl().Join(*this, id);
+        return;
+      }
+  CreateRoom(name, options);
+}
+
 void LoopbackRoomClient::CreateRoom(const std::string& name, const RoomOptions& options) {
   auto fail = [this](int code, std::string msg) {
     Notify([code, msg](RoomListener& l) { l.OnCreateRoomFailed(code, msg); });
@@ -342,21 +352,22 @@ void LoopbackRoomClient::SendCall(NetworkView& view, std::string_view name, Room
   }
   const int viewId = view.viewId;
   const std::string callName(name);
+  const RoomCallInfo info{actor_, static_cast<uint32_t>(hub_.impl().calls.size() + 1)};
   hub_.impl().calls.push_back({actor_, viewId, callName, target});
   // Others first: the local run of an `All` call may leave the room (an ending battle does).
   for (auto& m : hub_.impl().rooms.at(room_).members) {
     if (m.client == this) continue;
     LoopbackRoomClient* other = m.client;
-    other->Enqueue([other, viewId, callName, args] {
+    other->Enqueue([other, viewId, callName, args, info] {
       NetworkView* v = other->FindView(viewId);
       if (!v) {
         log::Warning("Room call \"" + callName + "\" for unknown view " + std::to_string(viewId));
         return;
       }
-      v->Invoke(callName, args);
+      v->Invoke(callName, args, info);
     });
   }
-  if (target == RoomTarget::All) view.Invoke(callName, args);
+  if (target == RoomTarget::All) view.Invoke(callName, args, info);
 }
 
 SceneObject* LoopbackRoomClient::InstantiateNetworked(const std::string& templateName, const Vec3& position,

@@ -64,6 +64,7 @@ class LoopbackRoomClient : public RoomService, public EngineSystem {
   void JoinRandomRoom() override;
   void CreateRoom(const std::string& name, const RoomOptions& options) override;
   void JoinRoom(const std::string& name) override;
+  void JoinRandomOrCreateRoom(const std::string& name, const RoomOptions& options) override;
   void LeaveRoom() override;
   bool InRoom() const override;
   std::string RoomName() const override;
