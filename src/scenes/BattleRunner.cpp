@@ -146,6 +146,7 @@ bool BattleRunner::Start(std::string& error) {
 
   GameManager* game = GameManager::Instance ? GameManager::Instance : GameManager::Create(engine_);
   game->GameData = profile.content->GameData;
+  profileData_ = profile.content->GameData;
   ArenaRankTable::Set(profile.content->ArenaRanks);
   game->LoadCards(profile.content->Catalog);
   game->SetTutorial(kTutorialsDone);
@@ -163,25 +164,35 @@ bool BattleRunner::Start(std::string& error) {
     error = "the battle scene did not build";
     return false;
   }
-  // The battle plays with the game's own energy tuning, not the stand-alone loader's test values: how
-  // often the power-ups come is part of what a headless battle measures.
-  game->GameData.EnergySpeed = profile.content->GameData.EnergySpeed;
-  game->GameData.MaxEnergy = profile.content->GameData.MaxEnergy;
-  // Loadouts and difficulty of the run, before anything of the scene has started.
-  if (options_.loadout) game->EquippedPowerUp = Cards(*options_.loadout, *game);
-  if (options_.aiLoadout) game->AIEquippedPowerUp = Cards(*options_.aiLoadout, *game);
-  if (options_.cardLevel) {
-    for (auto& c : game->EquippedPowerUp) c.Level = *options_.cardLevel;
-    for (auto& c : game->AIEquippedPowerUp) c.Level = *options_.cardLevel;
-  }
-  for (const auto& c : game->EquippedPowerUp) playerKinds_.push_back(c.Type);
-  for (const auto& c : game->AIEquippedPowerUp) opponentKinds_.push_back(c.Type);
+  PrepareBattle();
   if (options_.pilot) {
     auto* pilotObj = engine_.CreateObject("Pilot");
     pilot_ = pilotObj->AddComponent<BattlePilot>();
     pilot_->tuning = content_->pilot;
   }
   return true;
+}
+
+// Once the battle scene has woken (its loader has filled the session with its own test values) and before
+// anything of it starts: the run's energy tuning and loadouts.
+void BattleRunner::PrepareBattle() {
+  if (prepared_ || !GameManager::Instance) return;
+  prepared_ = true;
+  GameManager& game = *GameManager::Instance;
+  const auto& data = profileData_;
+  // The battle plays with the game's own energy tuning, not the stand-alone loader's test values: how
+  // often the power-ups come is part of what a headless battle measures.
+  game.GameData.EnergySpeed = data.EnergySpeed;
+  game.GameData.MaxEnergy = data.MaxEnergy;
+  // Loadouts of the run.
+  if (options_.loadout) game.EquippedPowerUp = Cards(*options_.loadout, game);
+  if (options_.aiLoadout) game.AIEquippedPowerUp = Cards(*options_.aiLoadout, game);
+  if (options_.cardLevel) {
+    for (auto& c : game.EquippedPowerUp) c.Level = *options_.cardLevel;
+    for (auto& c : game.AIEquippedPowerUp) c.Level = *options_.cardLevel;
+  }
+  for (const auto& c : game.EquippedPowerUp) playerKinds_.push_back(c.Type);
+  for (const auto& c : game.AIEquippedPowerUp) opponentKinds_.push_back(c.Type);
 }
 
 // The lobby first: the waiting screen meets the opponent through the room service and loads the battle
@@ -242,7 +253,9 @@ bool BattleRunner::Step(float realSeconds) {
     if (auto* lm = LevelManager::Instance())
       if (auto* ai = lm->EnemyAITank ? lm->EnemyAITank->GetComponent<TankAI>() : nullptr)
         ai->Difficulty = *options_.difficulty;
-  // Online, the battle scene comes after the lobby: the pilot takes the tank once it is there.
+  // Online, the battle scene comes after the lobby (a scene loads at the end of a frame, so nothing of
+  // it has started yet): the run's tuning, then the pilot takes the tank.
+  if (LevelManager::Instance()) PrepareBattle();
   if (options_.pilot && !pilot_ && LevelManager::Instance()) {
     auto* pilotObj = engine_.CreateObject("Pilot");
     pilot_ = pilotObj->AddComponent<BattlePilot>();

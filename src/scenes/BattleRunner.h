@@ -105,6 +105,9 @@ class BattleRunner {
   std::vector<PowerUpTypes> playerKinds_, opponentKinds_;
   BattlePilot* pilot_ = nullptr;
   bool StartOnline(std::string& error);
+  void PrepareBattle();
+  GameData profileData_;
+  bool prepared_ = false;
   void Pace();
   std::unique_ptr<engine::RoomService> room_;
   bool fellBack_ = false;
