@@ -12,15 +12,6 @@ namespace wire = engine::wire;
 
 namespace {
 
-// ENet keeps global state on some platforms; initialise it once per process, whoever comes first.
-void InitEnetOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    enet_initialize();
-    std::atexit(enet_deinitialize);
-  });
-}
-
 std::string Quoted(const std::string& s) { return "\"" + s.substr(0, wire::kMaxNameLength) + "\""; }
 
 }  // namespace
@@ -40,7 +31,7 @@ bool ParseHostPort(const std::string& text, std::string& host, uint16_t& port) {
   return true;
 }
 
-RoomServer::RoomServer(ServerConfig config) : config_(std::move(config)) { InitEnetOnce(); }
+RoomServer::RoomServer(ServerConfig config) : config_(std::move(config)) { wire::InitTransportOnce(); }
 
 RoomServer::~RoomServer() {
   if (host_) {

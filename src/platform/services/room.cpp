@@ -94,4 +94,43 @@ void NetworkView::OnDestroy() {
   registered_ = false;
 }
 
+SceneObject* NetworkedObjects::Build(Engine& engine, RoomService& service, const std::string& templateName,
+                                     const Vec3& position, const Quat& rotation, int viewId, int owner, bool own) {
+  const Template* t = engine.FindTemplate(templateName);
+  if (!t) {
+    log::Error(own ? "InstantiateNetworked: no template named \"" + templateName + "\""
+                   : "Networked object \"" + templateName + "\" has no template on this peer");
+    return nullptr;
+  }
+  SceneObject* obj = engine.Instantiate(*t, position, rotation);
+  NetworkView* v = obj->GetComponent<NetworkView>();
+  if (!v) v = obj->AddComponent<NetworkView>();
+  v->Bind(&service, viewId, owner);
+  objects_[viewId] = obj;
+  return obj;
+}
+
+void NetworkedObjects::DestroyOwnedBy(Engine& engine, int owner) {
+  for (auto it = objects_.begin(); it != objects_.end();) {
+    SceneObject* o = it->second.get();
+    NetworkView* v = o ? o->GetComponent<NetworkView>() : nullptr;
+    if (!o || (v && v->ownerActor == owner)) {
+      if (o) engine.Destroy(o);
+      it = objects_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void NetworkedObjects::DestroyAll(Engine& engine) {
+  for (auto& [id, ref] : objects_)
+    if (SceneObject* o = ref.get()) engine.Destroy(o);
+  objects_.clear();
+}
+
+void NetworkedObjects::ForgetGone() {
+  std::erase_if(objects_, [](auto& e) { return !e.second; });
+}
+
 }  // namespace engine

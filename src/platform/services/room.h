@@ -190,6 +190,25 @@ inline constexpr int kNotConnected = 32762;
 inline constexpr int kInvalid = 32767;       // malformed request (name, options)
 }  // namespace room_errors
 
+// The networked objects a room client has built on its peer, by view id: its own and the copies of the
+// other peers' objects. Both room clients keep theirs in one of these.
+class NetworkedObjects {
+ public:
+  // Builds the template at the pose with its view bound to `service` as `viewId`, owned by `owner`.
+  // Null (and an error in the log) when this peer has no such template; `own` names the case in it.
+  SceneObject* Build(Engine& engine, RoomService& service, const std::string& templateName, const Vec3& position,
+                     const Quat& rotation, int viewId, int owner, bool own);
+  bool Has(int viewId) const { return objects_.count(viewId) != 0; }
+  // Destroys the objects owned by `owner` (a peer that left), or all of them (this peer left).
+  void DestroyOwnedBy(Engine& engine, int owner);
+  void DestroyAll(Engine& engine);
+  // Forgets the objects that are gone (with their scene).
+  void ForgetGone();
+
+ private:
+  std::unordered_map<int, Ref<SceneObject>> objects_;
+};
+
 class RoomService {
  public:
   virtual ~RoomService() = default;

@@ -11,14 +11,6 @@ namespace engine {
 
 namespace {
 
-void InitEnetOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    enet_initialize();
-    std::atexit(enet_deinitialize);
-  });
-}
-
 // Milliseconds without an answer after which the service counts as gone.
 constexpr uint32_t kTimeoutMs = 5000;
 constexpr uint32_t kConnectTimeoutMs = 3000;
@@ -27,7 +19,7 @@ constexpr uint32_t kConnectTimeoutMs = 3000;
 
 EnetRoomClient::EnetRoomClient(Engine& engine, std::string host, uint16_t port)
     : engine_(engine), host_(std::move(host)), port_(port) {
-  InitEnetOnce();
+  wire::InitTransportOnce();
   engine_.AddSystem(this);
   thread_ = std::thread([this] { NetLoop(); });
 }
@@ -346,8 +338,7 @@ SceneObject* EnetRoomClient::InstantiateNetworked(const std::string& templateNam
     log::Warning("InstantiateNetworked refused: name or data too large");
     return nullptr;
   }
-  const Template* t = engine_.FindTemplate(templateName);
-  if (!t) {
+  if (!engine_.FindTemplate(templateName)) {
     log::Error("InstantiateNetworked: no template named \"" + templateName + "\"");
     return nullptr;
   }
@@ -355,54 +346,27 @@ SceneObject* EnetRoomClient::InstantiateNetworked(const std::string& templateNam
   for (int tries = 0; tries < wire::kViewsPerActor && !viewId; ++tries) {
     const int candidate = actor_ * wire::kViewsPerActor + next_view_;
     next_view_ = next_view_ % (wire::kViewsPerActor - 1) + 1;
-    if (!views_.count(candidate) && !networked_.count(candidate)) viewId = candidate;
+    if (!views_.count(candidate) && !networked_.Has(candidate)) viewId = candidate;
   }
   if (!viewId) {
     log::Error("InstantiateNetworked: no free view id");
     return nullptr;
   }
-  SceneObject* obj = engine_.Instantiate(*t, position, rotation);
-  NetworkView* v = obj->GetComponent<NetworkView>();
-  if (!v) v = obj->AddComponent<NetworkView>();
-  v->Bind(this, viewId, actor_);
-  networked_[viewId] = obj;
+  SceneObject* obj = networked_.Build(engine_, *this, templateName, position, rotation, viewId, actor_, true);
+  if (!obj) return nullptr;
   wire::ObjectInfo info{viewId, actor_, templateName, position, rotation, group, data};
   Send(wire::Instantiate{info});
   return obj;
 }
 
 void EnetRoomClient::CreateRemoteObject(const wire::ObjectInfo& o) {
-  if (!InRoom() || networked_.count(o.viewId) || wire::OwnerOfView(o.viewId) != o.owner) return;
-  const Template* t = engine_.FindTemplate(o.templateName);
-  if (!t) {
-    log::Error("Networked object \"" + o.templateName + "\" has no template on this peer");
-    return;
-  }
-  SceneObject* obj = engine_.Instantiate(*t, o.position, o.rotation);
-  NetworkView* v = obj->GetComponent<NetworkView>();
-  if (!v) v = obj->AddComponent<NetworkView>();
-  v->Bind(this, o.viewId, o.owner);
-  networked_[o.viewId] = obj;
+  if (!InRoom() || networked_.Has(o.viewId) || wire::OwnerOfView(o.viewId) != o.owner) return;
+  networked_.Build(engine_, *this, o.templateName, o.position, o.rotation, o.viewId, o.owner, false);
 }
 
-void EnetRoomClient::DestroyObjectsOf(int owner) {
-  for (auto it = networked_.begin(); it != networked_.end();) {
-    SceneObject* o = it->second.get();
-    NetworkView* v = o ? o->GetComponent<NetworkView>() : nullptr;
-    if (!o || (v && v->ownerActor == owner)) {
-      if (o) engine_.Destroy(o);
-      it = networked_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-}
+void EnetRoomClient::DestroyObjectsOf(int owner) { networked_.DestroyOwnedBy(engine_, owner); }
 
-void EnetRoomClient::DestroyAllNetworked() {
-  for (auto& [id, ref] : networked_)
-    if (SceneObject* o = ref.get()) engine_.Destroy(o);
-  networked_.clear();
-}
+void EnetRoomClient::DestroyAllNetworked() { networked_.DestroyAll(engine_); }
 
 void EnetRoomClient::SetSerializationInterval(float seconds) { serialize_interval_ = std::max(seconds, 0.0f); }
 
@@ -530,7 +494,7 @@ void EnetRoomClient::SerializeOwned() {
 void EnetRoomClient::BeforeUpdate() { SerializeOwned(); }
 
 void EnetRoomClient::SceneLoaded(int /*buildIndex*/) {
-  std::erase_if(networked_, [](auto& e) { return !e.second; });
+  networked_.ForgetGone();
 }
 
 }  // namespace engine

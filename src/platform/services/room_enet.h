@@ -114,7 +114,7 @@ class EnetRoomClient : public RoomService, public EngineSystem {
   std::map<std::string, RoomValue> props_;
   std::vector<RoomListener*> listeners_;
   std::map<int, NetworkView*> views_;
-  std::map<int, Ref<SceneObject>> networked_;
+  NetworkedObjects networked_;
   int next_view_ = 1;
   std::map<std::string, uint32_t> sent_seq_;
   float serialize_interval_ = 0.05f;

@@ -380,18 +380,13 @@ SceneObject* LoopbackRoomClient::InstantiateNetworked(const std::string& templat
     log::Warning("InstantiateNetworked refused: name or data too large");
     return nullptr;
   }
-  const Template* t = engine_.FindTemplate(templateName);
-  if (!t) {
+  auto& r = hub_.impl().rooms.at(room_);
+  if (!engine_.FindTemplate(templateName)) {
     log::Error("InstantiateNetworked: no template named \"" + templateName + "\"");
     return nullptr;
   }
-  auto& r = hub_.impl().rooms.at(room_);
   const int viewId = r.nextView++;
-  SceneObject* obj = engine_.Instantiate(*t, position, rotation);
-  NetworkView* v = obj->GetComponent<NetworkView>();
-  if (!v) v = obj->AddComponent<NetworkView>();
-  v->Bind(this, viewId, actor_);
-  networked_[viewId] = obj;
+  SceneObject* obj = networked_.Build(engine_, *this, templateName, position, rotation, viewId, actor_, true);
   r.objects.push_back({viewId, actor_, templateName, position, rotation});
   for (auto& m : r.members) {
     if (m.client == this) continue;
@@ -406,37 +401,13 @@ SceneObject* LoopbackRoomClient::InstantiateNetworked(const std::string& templat
 
 void LoopbackRoomClient::CreateRemoteObject(int viewId, int owner, const std::string& templateName,
                                             const Vec3& position, const Quat& rotation) {
-  if (!InRoom() || networked_.count(viewId)) return;
-  const Template* t = engine_.FindTemplate(templateName);
-  if (!t) {
-    log::Error("Networked object \"" + templateName + "\" has no template on this peer");
-    return;
-  }
-  SceneObject* obj = engine_.Instantiate(*t, position, rotation);
-  NetworkView* v = obj->GetComponent<NetworkView>();
-  if (!v) v = obj->AddComponent<NetworkView>();
-  v->Bind(this, viewId, owner);
-  networked_[viewId] = obj;
+  if (!InRoom() || networked_.Has(viewId)) return;
+  networked_.Build(engine_, *this, templateName, position, rotation, viewId, owner, false);
 }
 
-void LoopbackRoomClient::DestroyObjectsOf(int owner) {
-  for (auto it = networked_.begin(); it != networked_.end();) {
-    SceneObject* o = it->second.get();
-    NetworkView* v = o ? o->GetComponent<NetworkView>() : nullptr;
-    if (!o || (v && v->ownerActor == owner)) {
-      if (o) engine_.Destroy(o);
-      it = networked_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-}
+void LoopbackRoomClient::DestroyObjectsOf(int owner) { networked_.DestroyOwnedBy(engine_, owner); }
 
-void LoopbackRoomClient::DestroyAllNetworked() {
-  for (auto& [id, ref] : networked_)
-    if (SceneObject* o = ref.get()) engine_.Destroy(o);
-  networked_.clear();
-}
+void LoopbackRoomClient::DestroyAllNetworked() { networked_.DestroyAll(engine_); }
 
 void LoopbackRoomClient::SetSerializationInterval(float seconds) { serialize_interval_ = std::max(seconds, 0.0f); }
 
@@ -492,7 +463,7 @@ void LoopbackRoomClient::Flush() { DeliverDue(true); }
 
 void LoopbackRoomClient::SceneLoaded(int /*buildIndex*/) {
   // The old scene's objects are gone; those this peer created go for the others as well.
-  std::erase_if(networked_, [](auto& e) { return !e.second; });
+  networked_.ForgetGone();
   if (!InRoom()) return;
   auto& r = hub_.impl().rooms.at(room_);
   const int actor = actor_;

@@ -123,7 +123,7 @@ class LoopbackRoomClient : public RoomService, public EngineSystem {
   std::deque<Pending> inbox_;
   std::vector<RoomListener*> listeners_;
   std::unordered_map<int, NetworkView*> views_;
-  std::unordered_map<int, Ref<SceneObject>> networked_;  // view id -> object built for the room
+  NetworkedObjects networked_;  // the objects built for the room
   float serialize_interval_ = 0.1f;
   double next_serialize_ = 0;
   RoomStream scratch_{true};

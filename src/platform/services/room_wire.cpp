@@ -101,21 +101,16 @@ struct Encoder {
   void operator()(const Hello& m) { Head(p, Op::Hello, 2); p.pack_int32(m.version); p.pack(m.nick); }
   void operator()(const SetNick& m) { Head(p, Op::SetNick, 1); p.pack(m.nick); }
   void operator()(const JoinRandom&) { Head(p, Op::JoinRandom, 0); }
-  void operator()(const CreateRoom& m) {
-    Head(p, Op::CreateRoom, 4);
+  void Create(Op op, const CreateRoom& m) {
+    Head(p, op, 4);
     p.pack(m.name);
     p.pack_int32(m.maxPlayers);
     m.visible ? p.pack_true() : p.pack_false();
     PutProperties(p, m.properties);
   }
+  void operator()(const CreateRoom& m) { Create(Op::CreateRoom, m); }
   void operator()(const JoinRoom& m) { Head(p, Op::JoinRoom, 1); p.pack(m.name); }
-  void operator()(const JoinRandomOrCreate& m) {
-    Head(p, Op::JoinRandomOrCreate, 4);
-    p.pack(m.room.name);
-    p.pack_int32(m.room.maxPlayers);
-    m.room.visible ? p.pack_true() : p.pack_false();
-    PutProperties(p, m.room.properties);
-  }
+  void operator()(const JoinRandomOrCreate& m) { Create(Op::JoinRandomOrCreate, m.room); }
   void operator()(const LeaveRoom&) { Head(p, Op::LeaveRoom, 0); }
   void operator()(const SetProperty& m) { Head(p, Op::SetProperty, 2); p.pack(m.key); PutValue(p, m.value); }
   void operator()(const Call& m) {

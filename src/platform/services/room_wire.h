@@ -147,6 +147,10 @@ inline std::optional<Message> Decode(const std::vector<uint8_t>& bytes, std::str
 bool ValueFits(const RoomValue& value);
 bool NameFits(std::string_view name);
 
+// Initialises ENet once per process (the room server and the room client may share one), and ends it
+// at exit. Defined in room_transport.cpp, in the ENet-linked part of the room library.
+void InitTransportOnce();
+
 // The owner a networked view id names (0 for a scene view).
 inline int OwnerOfView(int viewId) { return viewId / kViewsPerActor; }
 
