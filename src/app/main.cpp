@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -38,6 +39,32 @@ CLI::Validator WholeNumber(T lo, T hi) {
       "in [" + std::to_string(lo) + " - " + std::to_string(hi) + "]");
 }
 
+// A loadout flag: kind names of PowerUpTypes separated by commas; the error names the unknown kind.
+CLI::Validator Loadout() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        std::vector<ironrace::PowerUpTypes> kinds;
+        std::string error;
+        return ironrace::ParseLoadout(text, kinds, error) ? std::string() : error;
+      },
+      "KIND,KIND,...");
+}
+
+// A flag's value as a finite decimal number from `lo` to `hi`.
+CLI::Validator Decimal(double lo, double hi) {
+  const std::string range = std::to_string(lo).substr(0, 3) + " to " + std::to_string(hi).substr(0, 3);
+  return CLI::Validator(
+      [lo, hi, range](std::string& text) -> std::string {
+        double value = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+          return (text.empty() ? std::string("an empty value") : text) + " is not a number";
+        if (value < lo || value > hi) return text + " is out of range " + range;
+        return {};
+      },
+      "in [" + range + "]");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,6 +82,16 @@ int main(int argc, char** argv) {
   app.add_flag("--battle", battle, "With --headless: play one battle with the built-in pilot and print its outcome");
   app.add_option("--mode", mode, "Mode of the headless battle")->check(CLI::IsMember({"training", "fakemulti"}));
   app.add_option("--route", route, "Route of the headless battle (0 is the tutorial route)")->transform(WholeNumber(0, 1000));
+  std::string loadout, aiLoadout;
+  int cardLevel = 0;
+  double difficulty = -1;
+  app.add_option("--loadout", loadout, "With --battle: the player's power-ups, KIND,KIND,... (up to six)")
+      ->check(Loadout());
+  app.add_option("--ai-loadout", aiLoadout, "With --battle: the AI's power-ups, KIND,KIND,... (up to six)")
+      ->check(Loadout());
+  app.add_option("--card-level", cardLevel, "With --battle: the level of every card of both loadouts")
+      ->transform(WholeNumber(1, 100));
+  app.add_option("--difficulty", difficulty, "With --battle: the AI's difficulty")->check(Decimal(0, 1.5));
   CLI11_PARSE(app, argc, argv);
 
   if (battle) {
@@ -72,6 +109,11 @@ int main(int argc, char** argv) {
     ironrace::ParseHeadlessMode(mode, options.mode);
     options.route = route;
     options.seed = seed;
+    std::string loadoutError;
+    if (!loadout.empty()) ironrace::ParseLoadout(loadout, options.loadout, loadoutError);
+    if (!aiLoadout.empty()) ironrace::ParseLoadout(aiLoadout, options.aiLoadout, loadoutError);
+    if (cardLevel > 0) options.cardLevel = cardLevel;
+    if (difficulty >= 0) options.difficulty = static_cast<float>(difficulty);
     ironrace::BattleRunner runner(eng, options);
     std::string error;
     if (!runner.Start(error)) {

@@ -1,5 +1,6 @@
 #include "battle/LevelManager.h"
 
+#include <cmath>
 #include <limits>
 
 #include "audio/GameSFXManager.h"
@@ -29,6 +30,18 @@ bool KindArg(const engine::RoomArgs& args, std::size_t i, PowerUpTypes& out) {
   if (!t) return false;
   out = *t;
   return true;
+}
+
+// What a peer may send: "offenseAttack" carries only the attacking kinds, "showProp" and "hideProp" only the
+// kind whose obstacle is reported, and a strength is a finite, non-negative number. Anything else is
+// dropped: Offense of another kind does nothing, but a negative or endless strength would heal or kill.
+bool AttackKind(PowerUpTypes k) {
+  return k == PowerUpTypes::SlowDownOther || k == PowerUpTypes::Plasma || k == PowerUpTypes::Block ||
+         k == PowerUpTypes::Fire;
+}
+bool PropKind(PowerUpTypes k) { return k == PowerUpTypes::Block; }
+bool BuffArg(const engine::RoomArgs& args, std::size_t i, float& out) {
+  return engine::ArgAs(args, i, out) && std::isfinite(out) && out >= 0;
 }
 
 }  // namespace
@@ -133,9 +146,10 @@ void LevelManager::RegisterCalls() {
     PowerUpTypes kind;
     float buff = 0;
     engine::Vec3 pos{0};
-    if (a.size() == 2 && KindArg(a, 0, kind) && engine::ArgAs(a, 1, buff)) {
+    if (a.size() == 2 && KindArg(a, 0, kind) && AttackKind(kind) && BuffArg(a, 1, buff)) {
       offenseAttack(kind, buff);
-    } else if (a.size() == 3 && KindArg(a, 0, kind) && engine::ArgAs(a, 1, buff) && engine::ArgAs(a, 2, pos)) {
+    } else if (a.size() == 3 && KindArg(a, 0, kind) && AttackKind(kind) && BuffArg(a, 1, buff) &&
+               engine::ArgAs(a, 2, pos)) {
       offenseAttack(kind, buff, pos);
     } else {
       engine::log::Warning("offenseAttack with malformed arguments ignored");
@@ -144,14 +158,15 @@ void LevelManager::RegisterCalls() {
   view->RegisterRpc("showProp", [this](const engine::RoomArgs& a) {
     PowerUpTypes kind;
     engine::Vec3 pos{0}, dir{0};
-    if (a.size() == 3 && KindArg(a, 0, kind) && engine::ArgAs(a, 1, pos) && engine::ArgAs(a, 2, dir))
+    if (a.size() == 3 && KindArg(a, 0, kind) && PropKind(kind) && engine::ArgAs(a, 1, pos) &&
+        engine::ArgAs(a, 2, dir))
       showProp(kind, pos, dir);
     else
       engine::log::Warning("showProp with malformed arguments ignored");
   });
   view->RegisterRpc("hideProp", [this](const engine::RoomArgs& a) {
     PowerUpTypes kind;
-    if (a.size() == 1 && KindArg(a, 0, kind))
+    if (a.size() == 1 && KindArg(a, 0, kind) && PropKind(kind))
       hideProp(kind);
     else
       engine::log::Warning("hideProp with malformed arguments ignored");
@@ -201,6 +216,7 @@ void LevelManager::StartPowerup(PowerUpTypes powerUp) {
 }
 
 void LevelManager::ApplyPowerUp(PowerUpTypes powerUp, float buff, int energy) {
+  if (const int i = static_cast<int>(powerUp); i >= 0 && i < kPowerUpTypeCount) ++PowerUpUses[static_cast<std::size_t>(i)];
   if (PowerUp* p = Kind(powerUp)) {
     p->Buff = buff;
     p->Apply();

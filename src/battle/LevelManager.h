@@ -67,6 +67,8 @@ class LevelManager : public engine::SceneSingleton<LevelManager>, public Battle 
   // Room-wide calls this peer sent, in order (the room carries them; kept for the log and tests).
   int handShakesSent = 0;
   int startGamesSent = 0;
+  // Uses of each kind the local player fired from a button, by PowerUpTypes (the result line counts them).
+  std::array<int, kPowerUpTypeCount> PowerUpUses{};
 
   void Awake() override;
   void Start() override;
@@ -74,6 +76,9 @@ class LevelManager : public engine::SceneSingleton<LevelManager>, public Battle 
   void OnDestroy() override;
 
   TankTarget* PlayerTarget() const override;
+  Tank* OpponentTank() const override { return OtherTank; }
+  GhostTankScript* OpponentGhost() const override { return IsOnline() ? GhostTank : nullptr; }
+  engine::SceneObject* OpponentObject() const override { return EnemyTransform; }
 
   // --- power-ups ---
   void StartPowerup(PowerUpTypes powerUp) override;

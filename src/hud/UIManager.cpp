@@ -10,6 +10,7 @@
 #include "hud/ProgressBarScript.h"
 #include "hud/TankInfoScript.h"
 #include "platform/core/settings.h"
+#include "powerups/PowerupButton.h"
 #include "platform/render/particles.h"
 #include "profile/GameManager.h"
 #include "tanks/PlayerTank.h"
@@ -56,6 +57,10 @@ engine::Routine UIManager::Opening() {
     } else {
       StartRoutine(VersusScreen());
     }
+    if (GameManager* game = GameManager::Instance)
+      for (PowerupButton* b : EquippedButtons)
+        if (b)
+          if (auto card = game->GetRandomPowerUp()) b->Init(*card);
   }
   co_await engine::WaitSeconds(1.0f);
 }
@@ -144,6 +149,37 @@ void UIManager::ShowEnemyDamaged() {
   if (ProgressBar) ProgressBar->ShowEnemyDamaged();
 }
 
+void UIManager::ShowPlayerFire() {
+  if (ProgressBar) ProgressBar->ShowPlayerFire();
+}
+void UIManager::ShowEnemyFire() {
+  if (ProgressBar) ProgressBar->ShowEnemyFire();
+}
+void UIManager::ShowPlayerZapped() {
+  if (ProgressBar) ProgressBar->ShowPlayerZapped();
+}
+void UIManager::ShowEnemyZapped() {
+  if (ProgressBar) ProgressBar->ShowEnemyZapped();
+}
+void UIManager::ShowPlayerSlowDown(float time) {
+  if (ProgressBar) ProgressBar->ShowPlayerSlowDown(time);
+}
+void UIManager::ShowEnemySlowDown(float time) {
+  if (ProgressBar) ProgressBar->ShowEnemySlowDown(time);
+}
+void UIManager::ShowPlayerBlock() {
+  if (ProgressBar) ProgressBar->ShowPlayerBlock();
+}
+void UIManager::HidePlayerBlock() {
+  if (ProgressBar) ProgressBar->HidePlayerBlock();
+}
+void UIManager::ShowEnemyBlock() {
+  if (ProgressBar) ProgressBar->ShowEnemyBlock();
+}
+void UIManager::HideEnemyBlock() {
+  if (ProgressBar) ProgressBar->HideEnemyBlock();
+}
+
 void UIManager::ShowFireMessage() {
   if (Messages) Messages->ShowFireMessage();
 }
@@ -164,6 +200,8 @@ std::string UIManager::FormatEnergy(float energy) {
 void UIManager::EnergyChanged(float energy) {
   if (TankInfo) TankInfo->EnergyChanged();
   EnergyText = FormatEnergy(energy);
+  for (PowerupButton* b : EquippedButtons)
+    if (b) b->SetEnergy(energy);
 }
 
 void UIManager::HealthChanged() {

@@ -20,6 +20,7 @@ class PlayerTank;
 class TankInfoScript;
 class ProgressBarScript;
 class MessageScript;
+class PowerupButton;
 
 // Where the stick of the machine gun points: -1..1 on each axis, zero when released. The scene's
 // on-screen joystick feeds it; a headless pilot may set it directly.
@@ -59,6 +60,7 @@ class UIManager : public BattleHud {
   engine::SceneObject* HealthParent = nullptr;
   engine::Template Target;                        // target mark of the sniper
   engine::SceneObject* TutorialManager = nullptr;
+  std::vector<PowerupButton*> EquippedButtons;    // the power-up buttons; each follows the energy
 
   // What the opening and the end did, for the scene's looks and for tests.
   bool resultOpened = false;
@@ -83,6 +85,16 @@ class UIManager : public BattleHud {
   void HealthChanged() override;
   void ShowPlayerDamaged() override;
   void ShowEnemyDamaged() override;
+  void ShowPlayerFire() override;
+  void ShowEnemyFire() override;
+  void ShowPlayerZapped() override;
+  void ShowEnemyZapped() override;
+  void ShowPlayerSlowDown(float time) override;
+  void ShowEnemySlowDown(float time) override;
+  void ShowPlayerBlock() override;
+  void HidePlayerBlock() override;
+  void ShowEnemyBlock() override;
+  void HideEnemyBlock() override;
   void ShowFireMessage() override;
   void ShowZapMessage() override;
   void SetDebug(const std::string& text) override { Debug = text; }

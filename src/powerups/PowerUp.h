@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/core/object.h"
 
@@ -14,6 +15,8 @@ namespace ironrace {
 
 class Battle;
 class GameManager;
+class GhostTankScript;
+class HudSink;
 class PlayerTank;
 class Tank;
 
@@ -48,6 +51,20 @@ class PowerUp : public engine::Component {
  protected:
   // The local player's tank; null before start.
   PlayerTank* Player() const;
+  // The battle driver, also before this kind has started (a use can come in its first frame).
+  Battle* Driver() const;
+  // The opponent: the AI tank offline, the ghost tank online; the object missiles follow.
+  Tank* OtherTank() const;
+  GhostTankScript* GhostTank() const;
+  engine::SceneObject* EnemyTransform() const;
+  bool IsOnline() const;
+  // The battle's race bar and banners; null without a HUD.
+  static HudSink* Hud();
+  // Sounds of the battle's sound manager; nothing without one.
+  static void PlayClip(std::string_view code);
+  static void Play3DClip(std::string_view code, const engine::Vec3& position);
+  // Adds to the local player's battle statistics (GameResult.DamageToOther).
+  void AddDamageToOther(float amount) const;
 };
 
 }  // namespace ironrace

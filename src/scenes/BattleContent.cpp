@@ -159,7 +159,26 @@ constexpr auto kPilotFields = std::tuple{
     Field{"engageDistance", &PilotTuning::engageDistance}.In(1, 1000),
     Field{"chargeEvery", &PilotTuning::chargeEvery}.In(0.1, 600),
     Field{"chargeHold", &PilotTuning::chargeHold}.In(0, 60),
+    Field{"usePowerUps", &PilotTuning::usePowerUps},
+    Field{"aimAhead", &PilotTuning::aimAhead}.In(0, 200),
 };
+
+constexpr auto kPowerUpFields = std::tuple{
+    Field{"kind10", &PowerUpTuning::kind10},  // and one of the two classes: ReadPowerUps
+    Field{"buttons", &PowerUpTuning::buttons}.In(0, 6),
+    Field{"decoys", &PowerUpTuning::decoys}.In(1, 16),
+    Field{"smokeClouds", &PowerUpTuning::smokeClouds}.In(1, 16),
+    Field{"smokeRadius", &PowerUpTuning::smokeRadius}.In(0.5, 100),
+    Field{"SlowFactor", &PowerUpTuning::SlowFactor}.In(0, 1),
+    Field{"MineTriggerOffset", &PowerUpTuning::MineTriggerOffset}.In(1, 100),
+    Field{"MineInitOffset", &PowerUpTuning::MineInitOffset}.In(1, 500),
+};
+
+void ReadPowerUps(const json& j, BattleContent& c) {
+  json_read::ReadSection(j, "powerUps", c.powerUps, kPowerUpFields);
+  if (c.powerUps.kind10 != "Block" && c.powerUps.kind10 != "Proxy")
+    throw FieldError("powerUps.kind10", "must be \"Block\" or \"Proxy\" (found \"" + c.powerUps.kind10 + "\")");
+}
 
 // The bound of a headless run: above zero, and low enough that a battle that never ends still stops.
 constexpr auto kHeadlessFields = std::tuple{Field{"maxBattleSeconds", &BattleContent::maxBattleSeconds}.In(1, 36000)};
@@ -207,6 +226,7 @@ void ReadTuning(const json& j, BattleContent& c) {
   ReadTanks(j, c);
   ReadScene(j, c);
   json_read::ReadSection(j, "pilot", c.pilot, kPilotFields);
+  ReadPowerUps(j, c);
   json_read::ReadSection(j, "headless", c, kHeadlessFields);
 }
 

@@ -74,11 +74,26 @@ struct SoundTuning {
   std::string music, ambient;
 };
 
+// The power-up kinds of the battle scene, their pools and the HUD's buttons.
+struct PowerUpTuning {
+  // The class of the kind-10 entry: "Block" (a wall) or "Proxy" (a mine). Both peers read the same file.
+  std::string kind10 = "Block";
+  int buttons = 3;            // power-up buttons on the HUD
+  int decoys = 2;             // decoy pool
+  int smokeClouds = 2;        // smoke-cloud pool
+  float smokeRadius = 6;      // of a cloud's trigger volume
+  float SlowFactor = 0.2f;    // speed factor of a slowed tank
+  int MineTriggerOffset = 10; // a mine explodes this near its tank
+  int MineInitOffset = 30;    // and is laid this far ahead of it
+};
+
 // The built-in pilot of the headless battle.
 struct PilotTuning {
   float engageDistance = 45;  // fires at the nearest enemy within this distance
   float chargeEvery = 6;      // seconds between charged shots
   float chargeHold = 1.5f;    // seconds a charged shot is held before its release
+  bool usePowerUps = true;    // presses the power-up buttons that are ready
+  float aimAhead = 25;        // ground-targeted kinds land this far ahead on the route
 };
 
 struct BattleContent {
@@ -96,6 +111,7 @@ struct BattleContent {
   EffectsTuning effects;
   SoundTuning sound;
   PilotTuning pilot;
+  PowerUpTuning powerUps;
   float maxBattleSeconds = 900;      // bound of a headless battle in simulated seconds
 };
 

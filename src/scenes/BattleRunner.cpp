@@ -38,6 +38,33 @@ double Round4(float v) { return std::round(static_cast<double>(v) * 1e4) / 1e4; 
 
 }  // namespace
 
+bool ParseLoadout(const std::string& text, std::vector<PowerUpTypes>& out, std::string& error) {
+  std::vector<PowerUpTypes> kinds;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', from);
+    const std::string name = text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+    const auto kind = ParsePowerUpType(name);
+    if (!kind) {
+      error = "unknown power-up kind \"" + name + "\" (kinds: ";
+      for (std::size_t i = 0; i < AllPowerUpTypes().size(); ++i)
+        error += (i ? ", " : "") + std::string(ToString(AllPowerUpTypes()[i]));
+      error += ")";
+      return false;
+    }
+    kinds.push_back(*kind);
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+  if (kinds.size() > kMaxLoadout) {
+    error = "a loadout holds at most " + std::to_string(kMaxLoadout) + " kinds (found " +
+            std::to_string(kinds.size()) + ")";
+    return false;
+  }
+  out = std::move(kinds);
+  return true;
+}
+
 bool ParseHeadlessMode(const std::string& name, GameModes& out) {
   if (name == "training") out = GameModes::Training;
   else if (name == "fakemulti") out = GameModes::FakeMulti;
@@ -46,6 +73,21 @@ bool ParseHeadlessMode(const std::string& name, GameModes& out) {
 }
 
 std::string HeadlessModeName(GameModes mode) { return mode == GameModes::FakeMulti ? "fakemulti" : "training"; }
+
+std::vector<EquipedPowerUp> BattleRunner::Cards(const std::vector<PowerUpTypes>& kinds, const GameManager& game) {
+  std::vector<EquipedPowerUp> out;
+  for (PowerUpTypes kind : kinds) {
+    CardInfo info;
+    info.CardId = std::string(ToString(kind));
+    for (const auto& c : game.AllCards)
+      if (c.CardId == info.CardId) info = c;
+    int level = 1;
+    for (const auto& owned : game.Inventory)
+      if (owned.ItemId() == info.CardId) level = owned.Level;
+    out.emplace_back(kind, level, info);
+  }
+  return out;
+}
 
 BattleRunner::BattleRunner(engine::Engine& engine, BattleRunOptions options)
     : engine_(engine), options_(std::move(options)) {}
@@ -92,6 +134,19 @@ bool BattleRunner::Start(std::string& error) {
     error = "the battle scene did not build";
     return false;
   }
+  // The battle plays with the game's own energy tuning, not the stand-alone loader's test values: how
+  // often the power-ups come is part of what a headless battle measures.
+  game->GameData.EnergySpeed = profile.content->GameData.EnergySpeed;
+  game->GameData.MaxEnergy = profile.content->GameData.MaxEnergy;
+  // Loadouts and difficulty of the run, before anything of the scene has started.
+  if (!options_.loadout.empty()) game->EquippedPowerUp = Cards(options_.loadout, *game);
+  if (!options_.aiLoadout.empty()) game->AIEquippedPowerUp = Cards(options_.aiLoadout, *game);
+  if (options_.cardLevel) {
+    for (auto& c : game->EquippedPowerUp) c.Level = *options_.cardLevel;
+    for (auto& c : game->AIEquippedPowerUp) c.Level = *options_.cardLevel;
+  }
+  for (const auto& c : game->EquippedPowerUp) playerKinds_.push_back(c.Type);
+  for (const auto& c : game->AIEquippedPowerUp) opponentKinds_.push_back(c.Type);
   auto* pilotObj = engine_.CreateObject("Pilot");
   pilot_ = pilotObj->AddComponent<BattlePilot>();
   pilot_->tuning = content_->pilot;
@@ -110,6 +165,10 @@ bool BattleRunner::Step() {
   if (!content_ || Over()) return false;
   engine_.Frame();
   ++frames_;
+  if (frames_ == 1 && options_.difficulty)
+    if (auto* lm = LevelManager::Instance())
+      if (auto* ai = lm->EnemyAITank ? lm->EnemyAITank->GetComponent<TankAI>() : nullptr)
+        ai->Difficulty = *options_.difficulty;
   if (auto* lm = LevelManager::Instance()) {
     const double now = engine_.time().time;
     if (startedAt_ < 0 && lm->currentState != GameState::Paused) startedAt_ = now;
@@ -150,6 +209,12 @@ BattleOutcome BattleRunner::Outcome() const {
     h.F(lm->OtherTank->Health);
     h.F(lm->OtherTank->Energy);
   }
+  o.playerKinds = playerKinds_;
+  o.opponentKinds = opponentKinds_;
+  if (lm) o.playerUses = lm->PowerUpUses;
+  if (auto* ai = lm && lm->EnemyAITank ? lm->EnemyAITank->GetComponent<TankAI>() : nullptr) o.opponentUses = ai->powerUpUses;
+  for (int v : o.playerUses) h.I(v);
+  for (int v : o.opponentUses) h.I(v);
   o.ended = endedAt_ >= 0;
   if (o.ended) o.winner = o.result.result ? "player" : "opponent";
   h.I(o.result.result);
@@ -178,6 +243,14 @@ std::string BattleOutcome::ToJson(const BattleRunOptions& options) const {
   r["HeavyCannonDestroyed"] = result.HeavyCannonDestroyed;
   r["DronesDestroyed"] = result.DronesDestroyed;
   j["result"] = r;
+  auto uses = [](const std::vector<PowerUpTypes>& kinds, const std::array<int, kPowerUpTypeCount>& counts) {
+    nlohmann::ordered_json u = nlohmann::ordered_json::object();
+    for (PowerUpTypes k : kinds) u[std::string(ToString(k))] = counts[static_cast<std::size_t>(k)];
+    for (PowerUpTypes k : AllPowerUpTypes())
+      if (counts[static_cast<std::size_t>(k)] > 0) u[std::string(ToString(k))] = counts[static_cast<std::size_t>(k)];
+    return u;
+  };
+  j["powerUps"] = {{"player", uses(playerKinds, playerUses)}, {"opponent", uses(opponentKinds, opponentUses)}};
   j["mode"] = HeadlessModeName(options.mode);
   j["route"] = options.route;
   j["seed"] = options.seed;

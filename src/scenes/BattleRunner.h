@@ -4,10 +4,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <array>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/engine.h"
+#include "profile/Cards.h"
 #include "profile/GameData.h"
 #include "profile/Types.h"
 #include "scenes/BattleContent.h"
@@ -15,6 +19,7 @@
 namespace ironrace {
 
 class BattlePilot;
+class GameManager;
 
 struct BattleRunOptions {
   GameModes mode = GameModes::Training;  // Training or FakeMulti
@@ -22,7 +27,18 @@ struct BattleRunOptions {
   uint64_t seed = 1;
   std::filesystem::path contentDir;      // empty: engine::ContentDirectory()
   float maxSeconds = 0;                  // bound of simulated battle time; 0: the content's
+  // Loadouts of the player and of the AI (up to six kinds each); empty: the content's loader list.
+  std::vector<PowerUpTypes> loadout, aiLoadout;
+  // Level of every card of both loadouts; none: the level of the player's own card, else 1.
+  std::optional<int> cardLevel;
+  // The AI's difficulty; none: the battle driver's choice from the battle tuning.
+  std::optional<float> difficulty;
 };
+
+// A loadout as the command line writes it: kind names of PowerUpTypes separated by commas, at most six.
+// False with `error` naming the first unknown kind (or saying there are too many).
+bool ParseLoadout(const std::string& text, std::vector<PowerUpTypes>& out, std::string& error);
+inline constexpr std::size_t kMaxLoadout = 6;
 
 struct BattleOutcome {
   bool ended = false;                    // a tank reached the finish within the bound
@@ -31,6 +47,9 @@ struct BattleOutcome {
   float playerProgress = 0, playerHealth = 0;
   float opponentProgress = 0, opponentHealth = 0;
   GameResult result;
+  // Uses of each kind by each side, for the kinds of its loadout (and any other it used).
+  std::array<int, kPowerUpTypeCount> playerUses{}, opponentUses{};
+  std::vector<PowerUpTypes> playerKinds, opponentKinds;
   uint64_t frames = 0;
   uint64_t stateHash = 0;                // of the final state of both tanks and the result
 
@@ -59,6 +78,9 @@ class BattleRunner {
   engine::Engine& engine_;
   BattleRunOptions options_;
   std::shared_ptr<BattleContent> content_;
+  // The cards of `kinds` from the catalog, at the level of the player's own card (1 when not owned).
+  static std::vector<EquipedPowerUp> Cards(const std::vector<PowerUpTypes>& kinds, const GameManager& game);
+  std::vector<PowerUpTypes> playerKinds_, opponentKinds_;
   BattlePilot* pilot_ = nullptr;
   double startedAt_ = -1;
   double endedAt_ = -1;

@@ -25,6 +25,7 @@
 #include "platform/services/room.h"
 #include "profile/GameManager.h"
 #include "scenes/LevelLoader.h"
+#include "scenes/PowerUpsBuilder.h"
 #include "tanks/CameraFollow.h"
 #include "tanks/GhostTankScript.h"
 #include "tanks/PlayerTank.h"
@@ -404,6 +405,7 @@ LevelManager* BuildBattleScene(engine::Engine& e, const BattleContent& c, const 
   lm->Logo = logo;
   lm->GhostTank = opponents.ghost;
   ui->levelManager = lm;
+  BuildPowerUps(e, c.powerUps, *lm, *ui);
   return lm;
 }
 

@@ -208,6 +208,7 @@ void TankAI::UsePowerUp() {
   const auto& buffs = p.Info.Data.Buff;
   // Attacks and speed use the first strength entry; only Heal reads the card level's.
   const float first = buffs.empty() ? 0.0f : buffs.front();
+  ++powerUpUses[static_cast<std::size_t>(p.Type)];
   switch (p.Type) {
     case PowerUpTypes::AirStrike:
     case PowerUpTypes::Napalm:

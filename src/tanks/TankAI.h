@@ -5,6 +5,7 @@
 // of health per engagement, and crosses the enemy off. It spends its energy on its equipped power-ups.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -61,6 +62,7 @@ class TankAI : public Tank {
   bool tutorialLimter = false;
   float Difficulty = 0.5f;                 // higher is harder
   float location = 0;                      // progress along the route, 0..1
+  std::array<int, kPowerUpTypeCount> powerUpUses{};  // uses of each kind this battle, by PowerUpTypes
 
   TankAI();
   ~TankAI() override;

@@ -13,6 +13,8 @@
 namespace ironrace {
 
 class TankTarget;
+class Tank;
+class GhostTankScript;
 
 class Battle : public SceneInterface<Battle>, public BattleState {
  public:
@@ -21,6 +23,11 @@ class Battle : public SceneInterface<Battle>, public BattleState {
 
   // The local player's tank, what the roadside enemies fight; null before the scene sets it.
   virtual TankTarget* PlayerTarget() const = 0;
+  // The opponent as the power-ups reach it: the AI tank (offline; null online), the ghost tank (online;
+  // null offline), and the object their missiles follow (either one).
+  virtual Tank* OpponentTank() const = 0;
+  virtual GhostTankScript* OpponentGhost() const = 0;
+  virtual engine::SceneObject* OpponentObject() const = 0;
 
   // --- the race ---
   // A tank reached the finish line; the first call ends the battle.

@@ -33,6 +33,17 @@ class HudSink : public SceneInterface<HudSink> {
   // Race-bar status: a tank was destroyed.
   virtual void ShowPlayerDamaged() = 0;
   virtual void ShowEnemyDamaged() = 0;
+  // Race-bar status icons of the power-ups acting on the local tank (Player) or the opponent (Enemy).
+  virtual void ShowPlayerFire() = 0;
+  virtual void ShowEnemyFire() = 0;
+  virtual void ShowPlayerZapped() = 0;
+  virtual void ShowEnemyZapped() = 0;
+  virtual void ShowPlayerSlowDown(float time) = 0;
+  virtual void ShowEnemySlowDown(float time) = 0;
+  virtual void ShowPlayerBlock() = 0;
+  virtual void HidePlayerBlock() = 0;
+  virtual void ShowEnemyBlock() = 0;
+  virtual void HideEnemyBlock() = 0;
   // Banner messages about the opponent.
   virtual void ShowFireMessage() = 0;
   virtual void ShowZapMessage() = 0;

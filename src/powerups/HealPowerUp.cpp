@@ -1,0 +1,12 @@
+#include "powerups/HealPowerUp.h"
+
+#include "tanks/PlayerTank.h"
+
+namespace ironrace {
+
+void HealPowerUp::Apply() {
+  if (PlayerTank* p = Player()) p->Heal(Buff);
+  PlayClip("Heal");
+}
+
+}  // namespace ironrace

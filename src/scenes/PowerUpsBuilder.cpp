@@ -1,0 +1,239 @@
+#include "scenes/PowerUpsBuilder.h"
+
+#include <string>
+
+#include "battle/LevelManager.h"
+#include "battle/core/Layers.h"
+#include "hud/UIManager.h"
+#include "platform/physics/physics.h"
+#include "platform/render/particles.h"
+#include "platform/render/renderer.h"
+#include "platform/services/room.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/text.h"
+#include "powerups/AirStrikePowerUp.h"
+#include "powerups/ArmourPowerUp.h"
+#include "powerups/BlockAnimation.h"
+#include "powerups/BlockPowerUp.h"
+#include "powerups/BlockScript.h"
+#include "powerups/DecoyPowerUp.h"
+#include "powerups/DecoyScript.h"
+#include "powerups/EMPPowerUp.h"
+#include "powerups/FireBallPowerUp.h"
+#include "powerups/GroundMarker.h"
+#include "powerups/HealPowerUp.h"
+#include "powerups/MissleAttack.h"
+#include "powerups/NapalmPowerUp.h"
+#include "powerups/PlasmaPowerUp.h"
+#include "powerups/PowerupButton.h"
+#include "powerups/ProxyMine.h"
+#include "powerups/ProxyPowerUp.h"
+#include "powerups/SlowDownPowerUp.h"
+#include "powerups/SmokeScreenPowerUp.h"
+#include "powerups/SmokeScript.h"
+#include "powerups/SpeedPowerUp.h"
+#include "powerups/SuperAttackPowerUp.h"
+
+namespace ironrace {
+
+namespace {
+
+// Where pooled objects wait while unused: under the ground, out of every route's way.
+const engine::Vec3 kParked{0, -200, 0};
+
+engine::SceneObject* Make(engine::Engine& e, const std::string& name, engine::SceneObject* parent,
+                          bool active = true) {
+  engine::SceneObject* o = e.CreateObject(name, parent);
+  if (!active) o->SetActive(false);
+  return o;
+}
+
+engine::MeshRenderer* Shape(engine::Engine& e, const std::string& name, engine::SceneObject* parent,
+                            engine::PrimitiveType shape, engine::Vec3 scale, engine::Color color,
+                            engine::Vec3 at = engine::Vec3{0}) {
+  auto* o = Make(e, name, parent);
+  o->SetLocalPosition(at);
+  o->SetLocalScale(scale);
+  auto* r = o->AddComponent<engine::MeshRenderer>(shape);
+  r->material().color = color;
+  return r;
+}
+
+engine::ParticleSystem* Particles(engine::Engine& e, const std::string& name, engine::SceneObject* parent,
+                                  engine::Color color, bool loop, int burst) {
+  auto* p = Make(e, name, parent)->AddComponent<engine::ParticleSystem>();
+  p->loop = loop;
+  p->startColor = color;
+  if (!loop) {
+    p->duration = 1;
+    p->emissionRate = 0;
+    p->bursts.push_back({0, burst});
+    p->maxParticles = burst;
+  } else {
+    p->emissionRate = static_cast<float>(burst);
+    p->maxParticles = burst * 3;
+  }
+  return p;
+}
+
+// A flat disc on the ground that fades in and out.
+GroundMarker* Marker(engine::Engine& e, const std::string& name, engine::SceneObject* parent, float radius,
+                     engine::Color color) {
+  auto* o = Make(e, name, parent, false);
+  Shape(e, "Disc", o, engine::PrimitiveType::Cylinder, {radius * 2, 0.02f, radius * 2}, color);
+  return o->AddComponent<GroundMarker>();
+}
+
+// The wall: four parts that unfold, a collider the player's bullets hit, and its health.
+BlockAnimation* Wall(engine::Engine& e, const std::string& name, engine::SceneObject* parent, bool shootable) {
+  auto* o = Make(e, name, parent, false);
+  o->layer = layers::Enemy;
+  o->tag = "Block";
+  const engine::Color steel{0.45f, 0.47f, 0.5f, 1};
+  auto* anim = o->AddComponent<BlockAnimation>();
+  // The parts stand on the ground: the animation moves and scales them about a body raised off it.
+  auto* body = Make(e, "Body", o);
+  body->SetLocalPosition({0, 1.5f, 0});
+  auto part = [&](const char* n, engine::Vec3 size, engine::Color color) {
+    auto* holder = Make(e, n, body);
+    Shape(e, "Shape", holder, engine::PrimitiveType::Cube, size, color);
+    return holder;
+  };
+  anim->BodyParts[0] = part("WingRight", {2.4f, 2.6f, 0.8f}, steel);
+  anim->BodyParts[1] = part("WingLeft", {2.4f, 2.6f, 0.8f}, steel);
+  anim->BodyParts[2] = part("Core", {2.4f, 3, 1}, {0.6f, 0.25f, 0.15f, 1});
+  anim->BodyParts[3] = part("Cap", {1.2f, 1.2f, 1.2f}, {0.9f, 0.75f, 0.2f, 1});
+  anim->Spawn = Particles(e, "Spawn", o, {0.8f, 0.7f, 0.5f, 1}, false, 30);
+  if (shootable) {
+    auto* box = o->AddComponent<engine::BoxCollider>(engine::Vec3{7.5f, 3, 1.2f});
+    box->center = {0, 1.5f, 0};
+    o->AddComponent<BlockScript>();
+  }
+  return anim;
+}
+
+ProxyMine* Mine(engine::Engine& e, const std::string& name, engine::SceneObject* parent, const PowerUpTuning& t,
+                bool ai) {
+  auto* o = Make(e, name, parent, false);
+  o->layer = layers::Enemy;
+  o->tag = "Mine";
+  Shape(e, "Body", o, engine::PrimitiveType::Cylinder, {1.4f, 0.2f, 1.4f}, {0.25f, 0.27f, 0.2f, 1});
+  Shape(e, "Light", o, engine::PrimitiveType::Sphere, {0.35f, 0.35f, 0.35f}, {1, 0.15f, 0.1f, 1}, {0, 0.3f, 0});
+  o->AddComponent<engine::SphereCollider>(1.0f);
+  auto* mine = o->AddComponent<ProxyMine>();
+  mine->IsAI = ai;
+  mine->TriggerOffset = t.MineTriggerOffset;
+  mine->InitOffset = t.MineInitOffset;
+  return mine;
+}
+
+DecoyScript* Decoy(engine::Engine& e, const std::string& name, engine::SceneObject* parent) {
+  auto* o = Make(e, name, parent, false);
+  o->tag = "Decoy";
+  o->layer = layers::Default;
+  o->SetPosition(kParked);
+  Shape(e, "Hull", o, engine::PrimitiveType::Cube, {2.2f, 0.9f, 3.2f}, engine::Color::White(), {0, 0.6f, 0});
+  Shape(e, "Turret", o, engine::PrimitiveType::Cube, {1.3f, 0.6f, 1.4f}, engine::Color::White(), {0, 1.35f, 0});
+  auto* box = o->AddComponent<engine::BoxCollider>(engine::Vec3{2.2f, 1.8f, 3.2f});
+  box->center = {0, 0.9f, 0};
+  auto* d = o->AddComponent<DecoyScript>();
+  d->Effect = Particles(e, "Set", o, {0.6f, 0.9f, 1, 1}, false, 25);
+  return d;
+}
+
+SmokeScript* Cloud(engine::Engine& e, const std::string& name, engine::SceneObject* parent, float radius) {
+  auto* o = Make(e, name, parent, false);
+  o->layer = layers::Trigger;
+  o->SetPosition(kParked);
+  auto* sphere = o->AddComponent<engine::SphereCollider>(radius);
+  sphere->isTrigger = true;
+  auto* p = Particles(e, "Smoke", o, {0.75f, 0.75f, 0.78f, 0.6f}, true, 40);
+  p->startSpeed = 1.5f;
+  p->spreadAngle = 80;
+  p->startSize = 3;
+  p->startLifetime = 2.5f;
+  p->object().SetLocalEulerAngles({-90, 0, 0});
+  auto* cloud = o->AddComponent<SmokeScript>();
+  cloud->particles = p;
+  return cloud;
+}
+
+template <class K>
+K* Kind(engine::Engine& e, engine::SceneObject* root, LevelManager& lm, PowerUpTypes type) {
+  auto* k = Make(e, std::string(ToString(type)), root)->AddComponent<K>();
+  k->PowerUpSprite = "Sprites/" + std::string(ToString(type));
+  lm.PowerUps[static_cast<std::size_t>(type)] = k;
+  return k;
+}
+
+void BuildButtons(engine::Engine& e, int count, UIManager& ui) {
+  engine::SceneObject* holder = ui.PowerUpsHolder ? ui.PowerUpsHolder : &ui.object();
+  for (int i = 0; i < count; ++i) {
+    auto* o = Make(e, "PowerupButton_" + std::to_string(i), holder);
+    auto* b = o->AddComponent<PowerupButton>();
+    b->PowerUpImage = Make(e, "Icon", o)->AddComponent<engine::Image>();
+    b->Fill = Make(e, "Fill", o)->AddComponent<engine::Image>();
+    b->Fill->type = engine::ImageType::Filled;
+    b->Fill->fillMethod = engine::FillMethod::Vertical;
+    b->Fill->color = {0, 0, 0, 0.55f};
+    b->EnergyText = Make(e, "Energy", o)->AddComponent<engine::Text>();
+    b->LowEnergy = Make(e, "LowEnergy", o, false);
+    b->Flash = Make(e, "Flash", o, false);
+    b->Effect = Make(e, "Effect", o, false);
+    b->CoolDown = Make(e, "CoolDown", o, false);
+    for (PowerUpTypes t : AllPowerUpTypes()) b->PowerupIcons.push_back({"Sprites/" + std::string(ToString(t))});
+    ui.EquippedButtons.push_back(b);
+  }
+}
+
+}  // namespace
+
+void BuildPowerUps(engine::Engine& e, const PowerUpTuning& t, LevelManager& lm, UIManager& ui) {
+  auto* root = Make(e, "PowerUps", nullptr);
+  auto* props = Make(e, "PowerUpProps", nullptr);
+
+  Kind<AirStrikePowerUp>(e, root, lm, PowerUpTypes::AirStrike)->powerUpCircle =
+      Marker(e, "AirStrikeCircle", props, AirStrikePowerUp::kRadius, {1, 0.3f, 0.1f, 1});
+
+  auto* decoy = Kind<DecoyPowerUp>(e, root, lm, PowerUpTypes::Decoy);
+  for (int i = 0; i < t.decoys; ++i) decoy->Decoys.push_back(Decoy(e, "Decoy_" + std::to_string(i), props));
+
+  Kind<EMPPowerUp>(e, root, lm, PowerUpTypes::EMP);
+  Kind<NapalmPowerUp>(e, root, lm, PowerUpTypes::Napalm)->Target =
+      Marker(e, "NapalmStrip", props, 2.5f, {1, 0.5f, 0.1f, 1});
+  Kind<HealPowerUp>(e, root, lm, PowerUpTypes::Heal);
+
+  auto* smoke = Kind<SmokeScreenPowerUp>(e, root, lm, PowerUpTypes::SmokeScreen);
+  smoke->Target = Marker(e, "SmokeArea", props, t.smokeRadius, {0.7f, 0.7f, 0.75f, 1});
+  for (int i = 0; i < t.smokeClouds; ++i) smoke->Smoke.push_back(Cloud(e, "Smoke_" + std::to_string(i), props, t.smokeRadius));
+
+  Kind<ArmourPowerUp>(e, root, lm, PowerUpTypes::Armor);
+  Kind<SlowDownPowerUp>(e, root, lm, PowerUpTypes::SlowDownOther)->SlowFactor = t.SlowFactor;
+  Kind<SuperAttackPowerUp>(e, root, lm, PowerUpTypes::SuperAttack);
+  Kind<PlasmaPowerUp>(e, root, lm, PowerUpTypes::Plasma);
+
+  if (t.kind10 == "Proxy") {
+    auto* obj = Make(e, "Block", root, false);
+    auto* view = obj->AddComponent<engine::NetworkView>();
+    view->Bind(engine::RoomService::Default(), kProxyViewId, 0);
+    auto* proxy = obj->AddComponent<ProxyPowerUp>();
+    proxy->view = view;
+    proxy->PowerUpSprite = "Sprites/Block";
+    proxy->Mine = Mine(e, "Mine", props, t, false);
+    proxy->GhostMine = Mine(e, "GhostMine", props, t, true);
+    obj->SetActive(true);
+    lm.PowerUps[static_cast<std::size_t>(PowerUpTypes::Block)] = proxy;
+  } else {
+    auto* block = Kind<BlockPowerUp>(e, root, lm, PowerUpTypes::Block);
+    block->Block = Wall(e, "Wall", props, true);
+    block->GhostBlock = Wall(e, "GhostWall", props, false);
+  }
+
+  Kind<FireBallPowerUp>(e, root, lm, PowerUpTypes::Fire);
+  Kind<SpeedPowerUp>(e, root, lm, PowerUpTypes::Speed);
+  Kind<MissleAttack>(e, root, lm, PowerUpTypes::Sniper)->Layer = engine::layers::Bit(layers::Enemy);
+
+  BuildButtons(e, t.buttons, ui);
+}
+
+}  // namespace ironrace
