@@ -92,7 +92,13 @@ int main(int argc, char** argv) {
   app.add_option("--card-level", cardLevel, "With --battle: the level of every card of both loadouts")
       ->transform(WholeNumber(1, 100));
   app.add_option("--difficulty", difficulty, "With --battle: the AI's difficulty")->check(Decimal(0, 1.5));
+  bool tutorial = false;
+  app.add_flag("--tutorial", tutorial, "With --battle: the first-run tutorial battle, its pages answered by the pilot");
+  std::string uiDump;
+  app.add_option("--ui-dump", uiDump, "With the battle flags: write the interface's widget tree at frame --frames as JSON to this file and exit");
   CLI11_PARSE(app, argc, argv);
+  // The widget tree is the headless battle's, so it needs no window.
+  if (!uiDump.empty()) battle = headless = true;
 
   if (battle) {
     if (!headless) {
@@ -109,6 +115,11 @@ int main(int argc, char** argv) {
     ironrace::ParseHeadlessMode(mode, options.mode);
     options.route = route;
     options.seed = seed;
+    options.tutorial = tutorial;
+    if (!uiDump.empty()) {
+      options.uiDump = uiDump;
+      options.uiDumpFrame = static_cast<uint64_t>(frames);
+    }
     std::string loadoutError;
     if (!loadout.empty()) ironrace::ParseLoadout(loadout, options.loadout, loadoutError);
     if (!aiLoadout.empty()) ironrace::ParseLoadout(aiLoadout, options.aiLoadout, loadoutError);
@@ -121,7 +132,14 @@ int main(int argc, char** argv) {
       return 1;
     }
     const auto outcome = runner.Run();
-    std::printf("%s\n", outcome.ToJson(options).c_str());
+    if (!options.uiDump.empty()) {
+      if (!runner.dumpError().empty()) {
+        std::fprintf(stderr, "ironrace: %s\n", runner.dumpError().c_str());
+        return 1;
+      }
+      return 0;
+    }
+    std::printf("%s\n", outcome.ToJson(runner.options()).c_str());
     return outcome.ended ? 0 : 3;
   }
 

@@ -2,6 +2,7 @@
 
 #include "battle/LevelManager.h"
 #include "platform/core/math.h"
+#include "platform/ui/graphic.h"
 #include "tanks/GhostTankScript.h"
 #include "tanks/Tank.h"
 
@@ -36,8 +37,13 @@ void MessageScript::Open(const char* text, float seconds) {
   messageOn = true;
 }
 
+void MessageScript::ShowFill(bool shown) {
+  if (FillImage) FillImage->object().SetActive(shown);
+}
+
 void MessageScript::ShowFireMessage() {
   if (isDestroyed) return;
+  ShowFill(true);
   Fill = HealthRatio();
   fillColor = FireColor;
   healthUpdate = true;
@@ -46,6 +52,7 @@ void MessageScript::ShowFireMessage() {
 
 void MessageScript::ShowZapMessage() {
   if (isDestroyed) return;
+  ShowFill(true);
   fillColor = ZapColor;
   Show(ZapEffect, true);
   Fill = HealthRatio();
@@ -55,6 +62,7 @@ void MessageScript::ShowZapMessage() {
 
 void MessageScript::DestroyedMessage() {
   Show(TankDestoyed, true);
+  ShowFill(false);
   Open("Enemy Tank Destroyed", 4);
   isDestroyed = true;
 }
@@ -68,6 +76,10 @@ void MessageScript::Update() {
       messageOn = false;
       Hide();
     }
+  }
+  if (FillImage) {
+    FillImage->fillAmount = Fill;
+    FillImage->color = fillColor;
   }
 }
 

@@ -3,7 +3,12 @@
 
 #include <string>
 
+#include "hud/HudText.h"
 #include "platform/core/engine.h"
+
+namespace engine {
+class Image;
+}
 
 namespace ironrace {
 
@@ -12,10 +17,11 @@ class Damagable;
 class MessageScript : public engine::Component {
  public:
   engine::SceneObject* Message = nullptr;        // the banner
-  std::string MessageText;                       // the banner's line
+  HudText MessageText;                           // the banner's line
   engine::SceneObject* ZapEffect = nullptr;
   engine::SceneObject* TankDestoyed = nullptr;
   float Fill = 1;                                // the opponent's health inside the banner
+  engine::Image* FillImage = nullptr;            // shows Fill in fillColor; none in a HUD without looks
   Damagable* enemyTank = nullptr;
   engine::Color FireColor{1, 0.45f, 0, 1};
   engine::Color ZapColor{0.3f, 0.6f, 1, 1};
@@ -37,6 +43,7 @@ class MessageScript : public engine::Component {
   engine::Routine FindOpponent();
   float HealthRatio() const;
   void Open(const char* text, float seconds);
+  void ShowFill(bool shown);
 };
 
 }  // namespace ironrace

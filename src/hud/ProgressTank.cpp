@@ -6,7 +6,20 @@ void ProgressTank::Awake() {
   RegisterCall("returnToNormal", [this] { returnToNormal(); });
 }
 
-void ProgressTank::ShowFire() { ++fireBursts; }
+void ProgressTank::Start() {
+  if (TankSprite.empty() && TankImage) TankSprite = TankImage->sprite;
+}
+
+void ProgressTank::ShowFire() {
+  ++fireBursts;
+  if (FireEffect) StartRoutine(FireBurst());
+}
+
+engine::Routine ProgressTank::FireBurst() {
+  FireEffect->SetActive(true);
+  co_await engine::WaitSeconds(kFireSeconds);
+  FireEffect->SetActive(false);
+}
 
 void ProgressTank::ShowZap() {
   zapped = true;
@@ -38,9 +51,13 @@ void ProgressTank::HideBlock() {
 
 void ProgressTank::Damaged() {
   damaged = true;
+  if (TankImage) TankImage->sprite = DamagedSprite;
   Schedule("returnToNormal", 4.0f);
 }
 
-void ProgressTank::returnToNormal() { damaged = false; }
+void ProgressTank::returnToNormal() {
+  damaged = false;
+  if (TankImage) TankImage->sprite = TankSprite;
+}
 
 }  // namespace ironrace

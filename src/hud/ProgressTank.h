@@ -2,11 +2,19 @@
 #pragma once
 
 #include "platform/core/engine.h"
+#include "platform/ui/graphic.h"
 
 namespace ironrace {
 
 class ProgressTank : public engine::Component {
  public:
+  // How long the fire burst shows on the icon.
+  static constexpr float kFireSeconds = 1.0f;
+
+  engine::SpriteHandle DamagedSprite{"Sprites/TankDestroyed"};
+  engine::SpriteHandle TankSprite;               // the normal icon; read from TankImage at start when unset
+  engine::Image* TankImage = nullptr;
+  engine::SceneObject* FireEffect = nullptr;     // the fire burst on the icon
   engine::SceneObject* ZapEffect = nullptr;
   engine::SceneObject* SlowDown = nullptr;
   engine::SceneObject* Block = nullptr;
@@ -18,6 +26,7 @@ class ProgressTank : public engine::Component {
   int fireBursts = 0;      // fire bursts played on the icon
 
   void Awake() override;
+  void Start() override;
   void ShowFire();
   void ShowZap();
   void ShowSlowDown(float time);
@@ -28,6 +37,7 @@ class ProgressTank : public engine::Component {
 
  private:
   engine::Routine HideSlowDownAfter(float time);
+  engine::Routine FireBurst();
 };
 
 }  // namespace ironrace

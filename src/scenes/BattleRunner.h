@@ -27,6 +27,12 @@ struct BattleRunOptions {
   uint64_t seed = 1;
   std::filesystem::path contentDir;      // empty: engine::ContentDirectory()
   float maxSeconds = 0;                  // bound of simulated battle time; 0: the content's
+  // The first-run battle tutorial (tutorial stage 0, route 0, Training): the pilot answers its pages and
+  // the run goes on past the end to the way back to the menu.
+  bool tutorial = false;
+  // When set, the interface's widget tree is written here as JSON at frame uiDumpFrame, and the run stops.
+  std::filesystem::path uiDump;
+  uint64_t uiDumpFrame = 0;
   // Loadouts of the player and of the AI (up to six kinds each); empty: the content's loader list.
   std::vector<PowerUpTypes> loadout, aiLoadout;
   // Level of every card of both loadouts; none: the level of the player's own card, else 1.
@@ -52,6 +58,9 @@ struct BattleOutcome {
   std::vector<PowerUpTypes> playerKinds, opponentKinds;
   uint64_t frames = 0;
   uint64_t stateHash = 0;                // of the final state of both tanks and the result
+  // The tutorial run: pages the pilot answered, and whether the way back to the menu was taken.
+  int tutorialPages = 0;
+  bool menuReached = false;
 
   // One line: {"winner":..,"battleTime":..,"player":{..},"opponent":{..},"result":{..},...}
   std::string ToJson(const BattleRunOptions& options) const;
@@ -71,8 +80,12 @@ class BattleRunner {
   BattleOutcome Run();
   BattleOutcome Outcome() const;
   bool Over() const;
+  // Why the widget tree could not be written; empty when it was (or none was asked for).
+  const std::string& dumpError() const { return dumpError_; }
   const BattleContent& content() const { return *content_; }
-  BattlePilot* pilot() const { return pilot_; }
+  // The options the run plays with (a tutorial run takes its own route and mode).
+  const BattleRunOptions& options() const { return options_; }
+  BattlePilot* pilot() const { return pilot_.get(); }
 
  private:
   engine::Engine& engine_;
@@ -81,7 +94,17 @@ class BattleRunner {
   // The cards of `kinds` from the catalog, at the level of the player's own card (1 when not owned).
   static std::vector<EquipedPowerUp> Cards(const std::vector<PowerUpTypes>& kinds, const GameManager& game);
   std::vector<PowerUpTypes> playerKinds_, opponentKinds_;
-  BattlePilot* pilot_ = nullptr;
+  engine::Ref<BattlePilot> pilot_;
+  // The outcome when the battle ended; a tutorial run goes on to the menu after it.
+  std::optional<BattleOutcome> atEnd_;
+  // Set by the stand-in menu scene (shared: the engine keeps the scene's builder).
+  std::shared_ptr<bool> menuReached_ = std::make_shared<bool>(false);
+  bool dumped_ = false;
+  double endedRealAt_ = 0;
+  int tutorialPages_ = 0;
+  std::string dumpError_;
+  void WriteUiDump();
+  BattleOutcome Snapshot() const;
   double startedAt_ = -1;
   double endedAt_ = -1;
   uint64_t frames_ = 0;

@@ -22,6 +22,10 @@ struct BattleSceneOptions {
   GameModes standaloneMode = GameModes::Training;
   // Route the stand-alone loader sets; < 0 takes the content's loader route.
   int standaloneRoute = -1;
+  // The stand-alone battle is the battle tutorial.
+  bool standaloneTutorial = false;
+  // The stand-alone battle opens with the versus screen and the count-down, as a battle from the menu.
+  bool playOpening = false;
 };
 
 // Builds the battle into the current scene of `engine`. Returns the driver.
