@@ -8,12 +8,14 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/main_loop.h"
 #include "scenes/BattleRunner.h"
 #include "scenes/GameScenes.h"
+#include "scenes/SoundExport.h"
 
 namespace {
 
@@ -96,9 +98,16 @@ int main(int argc, char** argv) {
   app.add_flag("--tutorial", tutorial, "With --battle: the first-run tutorial battle, its pages answered by the pilot");
   std::string uiDump;
   app.add_option("--ui-dump", uiDump, "With the battle flags: write the interface's widget tree at frame --frames as JSON to this file and exit");
+  std::vector<std::string> writeSound;
+  app.add_option("--write-sound", writeSound,
+                 "Write one sound to a WAV file to listen to: a sound code of the battle or menu table, or a "
+                 "clip name, then the file")
+      ->expected(2);
   CLI11_PARSE(app, argc, argv);
   // The widget tree is the headless battle's, so it needs no window.
   if (!uiDump.empty()) battle = headless = true;
+
+  if (!writeSound.empty()) return ironrace::WriteSoundFile(writeSound[0], writeSound[1]);
 
   if (battle) {
     if (!headless) {

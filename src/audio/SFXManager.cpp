@@ -16,10 +16,14 @@ SFXManager* SFXManager::Instance() { return g_menu; }
 
 void SFXManager::Awake() {
   if (registersAsMenuManager_) g_menu = this;
+  // Engine widgets (popups) reach the scene's manager by scope: the battle's does not take the menu's.
+  engine::AudioSystem::Of(engine()).SetCodePlayer(
+      registersAsMenuManager_ ? engine::SoundScope::Menu : engine::SoundScope::Battle, this);
 }
 
 void SFXManager::OnDestroy() {
   if (g_menu == this) g_menu = nullptr;
+  if (auto* audio = engine().ServiceIfAny<engine::AudioSystem>()) audio->ClearCodePlayer(this);
 }
 
 int SFXManager::SFXState() const { return engine::Settings::Shared().GetInt("SFX", 1); }

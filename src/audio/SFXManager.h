@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/audio/audio_clip.h"
+#include "platform/audio/audio_system.h"
 #include "platform/core/object.h"
 
 namespace engine {
@@ -26,7 +27,7 @@ struct SoundEffect {
   float Volume = 1;  // 0..1
 };
 
-class SFXManager : public engine::Component {
+class SFXManager : public engine::Component, public engine::SoundCodePlayer {
  public:
   // The menu scene's manager (the battle's GameSFXManager does not take this slot).
   static SFXManager* Instance();
@@ -44,7 +45,7 @@ class SFXManager : public engine::Component {
   void OnDestroy() override;
 
   // Plays the row of `code` on the next ring source; an unknown code plays nothing.
-  void PlayClip(std::string_view code);
+  void PlayClip(std::string_view code) override;
   void PlayClip(std::string_view code, float time);  // after `time` seconds
   void PlayClip(std::string_view code, bool loop);
   void PlayClipOneShot(std::string_view code);

@@ -140,26 +140,6 @@ constexpr auto kEffectsFields = std::tuple{
     Field{"missileShrinkSpeed", &EffectsTuning::missileShrinkSpeed}.In(0.01, 100),
 };
 
-constexpr auto kSoundRowFields = std::tuple{
-    Field{"code", &SoundTuning::Row::code}.Required(),
-    Field{"clip", &SoundTuning::Row::clip}.Required(),
-    Field{"volume", &SoundTuning::Row::volume}.In(0, 1),
-};
-constexpr auto kSoundVariantFields = std::tuple{
-    Field{"code", &SoundTuning::Variant::code}.Required(),
-    Field{"clips", &SoundTuning::Variant::clips}.Required(),
-    Field{"volume", &SoundTuning::Variant::volume}.In(0, 1),
-};
-constexpr auto kSoundFields = std::tuple{
-    Field{"sources2D", &SoundTuning::sources2D}.In(1, 64),
-    Field{"sources3D", &SoundTuning::sources3D}.In(1, 64),
-    Field{"silentClipSeconds", &SoundTuning::silentClipSeconds}.In(0, 60),
-    Field{"effects", &SoundTuning::effects, json_read::ListOf{kSoundRowFields}},
-    Field{"variants", &SoundTuning::variants, json_read::ListOf{kSoundVariantFields}},
-    Field{"music", &SoundTuning::music},
-    Field{"ambient", &SoundTuning::ambient},
-};
-
 constexpr auto kPilotFields = std::tuple{
     Field{"engageDistance", &PilotTuning::engageDistance}.In(1, 1000),
     Field{"chargeEvery", &PilotTuning::chargeEvery}.In(0.1, 600),
@@ -224,7 +204,13 @@ void ReadScene(const json& j, BattleContent& c) {
   json_read::ReadSection(j, "hud", c, kHudFields);
   json_read::ReadSection(j, "tutorial", c.tutorial, kTutorialFields);
   json_read::ReadSection(j, "effects", c.effects, kEffectsFields);
-  json_read::ReadSection(j, "sound", c.sound, kSoundFields);
+  if (const auto it = j.find("sound"); it != j.end()) {
+    try {
+      ReadSoundTable(*it, c.sound);
+    } catch (const FieldError& e) {
+      throw e.Within("sound");
+    }
+  }
 }
 
 void ReadTuning(const json& j, BattleContent& c) {

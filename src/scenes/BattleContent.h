@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "audio/SoundTable.h"
 #include "enemies/EnemyBuilder.h"
 #include "platform/core/math.h"
 #include "profile/Types.h"
@@ -56,23 +57,7 @@ struct EffectsTuning {
   float missileShrinkSpeed = 3;
 };
 
-struct SoundTuning {
-  struct Row {
-    std::string code, clip;
-    float volume = 1;
-  };
-  struct Variant {
-    std::string code;
-    std::vector<std::string> clips;
-    float volume = 1;
-  };
-  int sources2D = 6;
-  int sources3D = 8;
-  float silentClipSeconds = 0.5f;  // length of a clip whose sound file is missing
-  std::vector<Row> effects;
-  std::vector<Variant> variants;
-  std::string music, ambient;
-};
+using SoundTuning = SoundTable;
 
 // The power-up kinds of the battle scene, their pools and the HUD's buttons.
 struct PowerUpTuning {

@@ -12,6 +12,7 @@
 #include "hud/UIManager.h"
 #include "hud/WidgetTree.h"
 #include "platform/core/log.h"
+#include "audio/SoundTable.h"
 #include "profile/GameContent.h"
 #include "profile/GameManager.h"
 #include "scenes/BattlePilot.h"
@@ -118,6 +119,7 @@ bool BattleRunner::Start(std::string& error) {
     error = profile.error;
     return false;
   }
+  if (!LoadGameSounds(engine_, dir, error)) return false;
   content_ = std::make_shared<BattleContent>(std::move(*battle));
   if (options_.maxSeconds <= 0) options_.maxSeconds = content_->maxBattleSeconds;
 

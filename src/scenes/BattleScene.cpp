@@ -5,6 +5,7 @@
 #include <string>
 
 #include "audio/GameSFXManager.h"
+#include "audio/SoundTable.h"
 #include "battle/LevelManager.h"
 #include "battle/core/Layers.h"
 #include "effects/CubeParticles.h"
@@ -14,6 +15,7 @@
 #include "enemies/Enemy.h"
 #include "hud/HudLayout.h"
 #include "hud/UIManager.h"
+#include "platform/audio/audio_listener.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/log.h"
 #include "platform/physics/physics.h"
@@ -148,32 +150,7 @@ void BuildEffects(engine::Engine& e, const EffectsTuning& c) {
   }
 }
 
-void BuildSound(engine::Engine& e, const SoundTuning& c) {
-  auto& audio = engine::AudioSystem::Of(e);
-  const float silent = c.silentClipSeconds;
-  auto* root = Make(e, "GameSFX");
-  // The rows and sources first: the manager mutes them by the settings when it starts.
-  auto* sfx = root->AddComponent<GameSFXManager>();
-  for (auto& row : c.effects) sfx->SoundEffects.push_back({row.code, audio.LoadClip(row.clip, silent), row.volume});
-  for (auto& row : c.variants) {
-    MultiSoundEffect m{row.code, {}, row.volume};
-    for (auto& clip : row.clips) m.Clips.push_back(audio.LoadClip(clip, silent));
-    sfx->MultiSoundEffects.push_back(std::move(m));
-  }
-  for (int i = 0; i < c.sources2D; ++i)
-    sfx->Sources.push_back(Make(e, "Source2D_" + std::to_string(i), root)->AddComponent<engine::AudioSource>());
-  for (int i = 0; i < c.sources3D; ++i) {
-    auto* s = Make(e, "Source3D_" + std::to_string(i), root)->AddComponent<engine::AudioSource>();
-    s->spatialBlend = 1;
-    sfx->Sources3D.push_back(s);
-  }
-  sfx->Music = Make(e, "Music", root)->AddComponent<engine::AudioSource>();
-  sfx->Music->loop = true;
-  if (!c.music.empty()) sfx->Music->clip = audio.LoadClip(c.music, 60);
-  sfx->Ambient = Make(e, "Ambient", root)->AddComponent<engine::AudioSource>();
-  sfx->Ambient->loop = true;
-  if (!c.ambient.empty()) sfx->Ambient->clip = audio.LoadClip(c.ambient, 30);
-}
+void BuildSound(engine::Engine& e, const SoundTuning& c) { BuildSoundManager(e, c, /*battle=*/true, "GameSFX"); }
 
 // The battle tutorial's two cards, looked up in the catalog the session holds.
 std::vector<EquipedPowerUp> TutorialCards(const TutorialTuning& t) {
@@ -284,6 +261,7 @@ CameraFollow* BuildCamera(engine::Engine& e, const CameraTuning& c, PlayerTank* 
   auto* camObj = Make(e, "MainCamera", rig);
   camObj->tag = "MainCamera";
   auto* cam = camObj->AddComponent<engine::Camera>();
+  camObj->AddComponent<engine::AudioListener>();  // positioned sounds are heard from the camera
   cam->fieldOfView = c.fieldOfView;
   auto* follow = rig->AddComponent<CameraFollow>();
   follow->targetTank = &player->object();

@@ -8,6 +8,7 @@
 #include "platform/services/local_backend.h"
 #include "profile/GameContent.h"
 #include "profile/GameManager.h"
+#include "audio/SoundTable.h"
 #include "scenes/BattleContent.h"
 #include "scenes/BattleScene.h"
 
@@ -40,6 +41,7 @@ bool RegisterGameScenes(engine::Engine& engine, std::string& error) {
   }
   auto battle = LoadBattleContent(dir, error);
   if (!battle) return false;
+  if (!LoadGameSounds(engine, dir, error)) return false;
 
   auto shared = std::make_shared<engine::BackendContent>(std::move(*backendContent.content));
   auto profile = std::make_shared<GameContent>(std::move(*game.content));

@@ -142,4 +142,29 @@ TEST_F(CommandLineTest, PlainHeadlessReportsAnUnreadableScheduleOnce) {
   EXPECT_THAT(all, Not(HasSubstr("[error]")));
 }
 
+TEST_F(CommandLineTest, WritesOneSoundAsAWavFileByCodeOrClipName) {
+  struct Case {
+    const char* name;
+    int exitCode;
+    const char* said;  // on standard output when written, else on standard error
+  } cases[] = {
+      {"explosion", 0, "explosion, 1.20 s"},  // a battle code
+      {"Coins", 0, "coins, "},                 // a menu code
+      {"bullet", 0, "bullet_1, "},             // a variant row: its first clip
+      {"menu_music", 0, "menu_music, "},       // a clip name
+      {"NoSuchSound", 1, "no sound code or clip is called \"NoSuchSound\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto file = streams.path() / (std::string(c.name) + ".wav");
+    const Ran ran = Run({"--write-sound", c.name, file.string()});
+    EXPECT_EQ(ran.exitCode, c.exitCode) << ran.err;
+    EXPECT_THAT(c.exitCode == 0 ? ran.out : ran.err, HasSubstr(c.said));
+    if (c.exitCode == 0) EXPECT_EQ(ReadFile(file).substr(0, 4), "RIFF");
+  }
+  const Ran unwritable = Run({"--write-sound", "Coins", (streams.path() / "no-dir" / "x.wav").string()});
+  EXPECT_EQ(unwritable.exitCode, 1);
+  EXPECT_THAT(unwritable.err, HasSubstr("cannot be written"));
+}
+
 }  // namespace

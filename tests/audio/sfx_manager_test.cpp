@@ -1,12 +1,13 @@
 // The sound managers over the silent back end: the rings of sources, looping and stopping, the stored
 // "SFX" and "Music" settings, and the music fades.
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "audio/GameSFXManager.h"
+#include "audio/RandomClip.h"
 #include "audio/SFXManager.h"
 #include "platform/audio/audio.h"
 #include "platform/core/settings.h"
@@ -292,6 +293,37 @@ TEST_F(SoundManagers, AManagerWithoutSourcesPlaysNothing) {
   m->Play3DClipRandom("bullet", {0, 0, 0});
   m->Stop();
   EXPECT_EQ(played_.playCount(), 0u);
+}
+
+TEST_F(SoundManagers, ARandomClipStartedWithEffectsOffStaysSilentForItsScene) {
+  struct Case {
+    const char* what;
+    int sfx;
+    std::vector<std::shared_ptr<const AudioClip>> clips;
+    bool plays;
+  } cases[] = {
+      {"effects on", 1, {Clip("gun1"), Clip("gun2")}, true},
+      {"effects off when it started", 0, {Clip("gun1"), Clip("gun2")}, false},
+      {"no clips", 1, {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Stored().SetInt("SFX", c.sfx);
+    auto* menu = Make<SFXManager>();
+    auto* gun = engine().CreateObject("Gun");
+    gun->AddComponent<AudioSource>();
+    auto* random = gun->AddComponent<ironrace::RandomClip>();
+    random->Clips = c.clips;
+    Step();
+    if (c.sfx == 0) menu->ToggleSFX();  // switched back on: the gun's own source is not the manager's
+    played_.Clear();
+    random->Play();
+    ASSERT_EQ(played_.playCount(), c.plays ? 1u : 0u);
+    if (c.plays) EXPECT_THAT(played_.last()->clip, testing::AnyOf("gun1", "gun2"));
+    engine().Destroy(gun);
+    engine().Destroy(&menu->object());
+    Step();
+  }
 }
 
 }  // namespace

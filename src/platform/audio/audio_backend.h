@@ -24,6 +24,10 @@ struct VoiceParams {
   bool muted = false;
   Vec3 position{0, 0, 0};  // world position of the source
   float spatialBlend = 0;  // 0 a 2D sound, 1 a positioned one
+  // What the listener's distance and side make of it (AudioSource::Params): a gain of 0..1 on top of
+  // `volume`, and -1 (left) .. 1 (right). 1 and 0 for a 2D sound or when no listener hears the scene.
+  float attenuation = 1;
+  float pan = 0;
 };
 
 class AudioBackend {
@@ -48,6 +52,8 @@ struct PlayEvent {
   bool oneShot = false;
   bool loop = false;
   bool muted = false;
+  float attenuation = 1;
+  float pan = 0;
   uint64_t sourceId = 0;
   VoiceId voice = 0;
 };

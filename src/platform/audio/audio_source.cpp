@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "platform/audio/audio_listener.h"
 #include "platform/audio/audio_system.h"
 
 namespace engine {
@@ -32,8 +33,36 @@ VoiceParams AudioSource::Params(const Voice& v) const {
   p.muted = mute;
   p.position = object().position();
   p.spatialBlend = Unit(spatialBlend);
+  Spatialise(p);
   return p;
 }
+
+void AudioSource::Spatialise(VoiceParams& p) const {
+  p.attenuation = 1;
+  p.pan = 0;
+  if (p.spatialBlend <= 0) return;
+  const AudioListener* listener = AudioSystem::Of(engine()).listener();
+  if (!listener) return;
+  const Vec3 toSource = p.position - listener->object().position();
+  const float distance = math::Magnitude(toSource);
+  const float near = std::isfinite(minDistance) ? std::max(minDistance, 0.01f) : 1.0f;
+  const float far = std::isfinite(maxDistance) ? std::max(maxDistance, near) : near;
+  const float gain = distance <= near ? 1.0f : near / std::min(distance, far);
+  p.attenuation = 1 + (gain - 1) * p.spatialBlend;
+  // Never wholly to one side: a sound beside the listener still reaches both ears.
+  if (distance > 1e-3f) p.pan = 0.7f * p.spatialBlend * math::Dot(toSource / distance, listener->object().right());
+}
+
+VoiceParams AudioSource::Heard() const {
+  VoiceParams p;
+  p.position = object().position();
+  p.spatialBlend = Unit(spatialBlend);
+  Spatialise(p);
+  return p;
+}
+
+float AudioSource::attenuation() const { return Heard().attenuation; }
+float AudioSource::pan() const { return Heard().pan; }
 
 void AudioSource::StartVoice(Voice v) {
   AudioSystem* sys = System();

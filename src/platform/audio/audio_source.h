@@ -32,6 +32,10 @@ class AudioSource : public Component {
   bool mute = false;
   bool playOnAwake = false;
   float spatialBlend = 0;  // 0 a 2D sound, 1 positioned in the world
+  // A positioned sound is at full level up to `minDistance` from the listener and falls as
+  // minDistance / distance beyond it, no further than at `maxDistance` (units).
+  float minDistance = 1;
+  float maxDistance = 500;
 
   void Play();
   void PlayOneShot(std::shared_ptr<const AudioClip> oneShot, float volumeScale = 1.0f);
@@ -41,6 +45,9 @@ class AudioSource : public Component {
 
   // Something of this source sounds (or would, unmuted) and is not paused.
   bool isPlaying() const;
+  // The gain and pan the listener gives this source now (see VoiceParams).
+  float attenuation() const;
+  float pan() const;
   bool isPaused() const { return paused_ && hasVoices(); }
   // Seconds into the main clip.
   float time() const { return main_ ? main_->time : 0.0f; }
@@ -62,6 +69,8 @@ class AudioSource : public Component {
   };
   bool hasVoices() const { return main_.has_value() || !shots_.empty(); }
   VoiceParams Params(const Voice& v) const;
+  void Spatialise(VoiceParams& p) const;
+  VoiceParams Heard() const;  // position, blend and what the listener makes of them
   AudioSystem* System();
   void StartVoice(Voice v);
   // Moves playback on by `seconds` of real time; ends voices that ran out.

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/audio/audio_listener.h"
 #include "platform/audio/sdl_backend.h"
+#include "platform/audio/synth.h"
+#include "platform/core/content.h"
 
 namespace engine {
 
@@ -38,9 +41,18 @@ SdlAudioBackend& AudioSystem::UseSdl() {
 std::shared_ptr<const AudioClip> AudioSystem::LoadClip(std::string_view name, float silentSeconds) {
   std::string key(name);
   if (auto it = clips_.find(key); it != clips_.end()) return it->second;
-  auto clip = AudioClip::Load(name, silentSeconds);
+  std::shared_ptr<const AudioClip> clip;
+  const bool recorded = !key.empty() && IsSafeContentPath("sounds/" + key) && FindContentFile("sounds/" + key, {".wav"});
+  if (!recorded && bank_) clip = bank_->Synthesize(key);
+  if (!clip) clip = AudioClip::Load(name, silentSeconds);
   clips_.emplace(std::move(key), clip);
   return clip;
+}
+
+void AudioSystem::SetListener(AudioListener* l) { listener_ = l; }
+
+void AudioSystem::ClearListener(AudioListener* l) {
+  if (listener_.get() == l) listener_ = nullptr;
 }
 
 namespace {

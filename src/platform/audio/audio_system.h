@@ -18,6 +18,18 @@ namespace engine {
 
 class SdlAudioBackend;
 
+// A scene's sound manager as engine widgets reach it (a popup plays "OpenPopup" through it): sounds by
+// their code. The game's managers register themselves, the menu's and the battle's apart.
+class SoundCodePlayer {
+ public:
+  virtual ~SoundCodePlayer() = default;
+  // Plays the sound of `code`; an unknown code plays nothing.
+  virtual void PlayClip(std::string_view code) = 0;
+};
+enum class SoundScope { Menu, Battle };
+class AudioListener;
+struct SoundBank;
+
 class AudioSystem : public EngineSystem {
  public:
   explicit AudioSystem(Engine& engine);
@@ -34,8 +46,27 @@ class AudioSystem : public EngineSystem {
   // The silent back end when it is the one in use, else null.
   SilentAudioBackend* silent() { return dynamic_cast<SilentAudioBackend*>(backend_.get()); }
 
-  // A clip by name, loaded once per engine (see AudioClip::Load).
+  // A clip by name, loaded once per engine: the file sounds/<name>.wav when there is one (a recording
+  // wins over a patch), else the bank's patch or song synthesised now, else silence (AudioClip::Load).
   std::shared_ptr<const AudioClip> LoadClip(std::string_view name, float silentSeconds = 1.0f);
+  // The synthesised sounds LoadClip draws on (see synth.h); null for none. Clips loaded already stay.
+  void SetBank(std::shared_ptr<const SoundBank> bank) { bank_ = std::move(bank); }
+  const SoundBank* bank() const { return bank_.get(); }
+
+  // The registered sound manager of a scope, or null.
+  SoundCodePlayer* codePlayer(SoundScope scope) const { return players_[static_cast<int>(scope)]; }
+  void SetCodePlayer(SoundScope scope, SoundCodePlayer* player) { players_[static_cast<int>(scope)] = player; }
+  // Forgets `player` wherever it is registered.
+  void ClearCodePlayer(SoundCodePlayer* player) {
+    for (auto& p : players_)
+      if (p == player) p = nullptr;
+  }
+
+  // The listener positioned sounds are heard from; null when none is enabled.
+  AudioListener* listener() const { return listener_.get(); }
+  void SetListener(AudioListener* l);
+  // Forgets `l` if it is the listener.
+  void ClearListener(AudioListener* l);
 
   void Draw() override;
 
@@ -53,6 +84,9 @@ class AudioSystem : public EngineSystem {
   std::vector<AudioSource*> playing_;
   std::vector<AudioSource*> advancing_;
   std::unordered_map<std::string, std::shared_ptr<const AudioClip>> clips_;
+  std::shared_ptr<const SoundBank> bank_;
+  Ref<AudioListener> listener_;
+  SoundCodePlayer* players_[2] = {nullptr, nullptr};
   VoiceId last_voice_ = 0;
 };
 

@@ -97,7 +97,9 @@ void SdlAudioBackend::Mix(float* out, int frames) {
       const double length = static_cast<double>(clip.frames());
       if (v.paused) { ++it; continue; }
       const double step = static_cast<double>(clip.sampleRate) / rate_ * v.params.pitch;
-      const float gain = v.params.muted ? 0.0f : v.params.volume;
+      const float gain = v.params.muted ? 0.0f : v.params.volume * v.params.attenuation;
+      // A balance rather than a constant-power pan: a sound straight ahead keeps its full level.
+      const float side[AudioClip::kChannels] = {std::min(1.0f, 1 - v.params.pan), std::min(1.0f, 1 + v.params.pan)};
       bool done = false;
       for (int i = 0; i < frames; ++i) {
         if (v.frame >= length) {
@@ -111,7 +113,7 @@ void SdlAudioBackend::Mix(float* out, int frames) {
         for (int ch = 0; ch < AudioClip::kChannels; ++ch) {
           const float sa = clip.samples[a * AudioClip::kChannels + ch];
           const float sb = clip.samples[b * AudioClip::kChannels + ch];
-          out[i * AudioClip::kChannels + ch] += (sa + (sb - sa) * t) * gain;
+          out[i * AudioClip::kChannels + ch] += (sa + (sb - sa) * t) * gain * side[ch];
         }
         v.frame += step;
       }

@@ -16,6 +16,8 @@ void SilentAudioBackend::Start(VoiceId voice, uint64_t sourceId, std::shared_ptr
   e.oneShot = oneShot;
   e.loop = params.loop;
   e.muted = params.muted;
+  e.attenuation = params.attenuation;
+  e.pan = params.pan;
   e.sourceId = sourceId;
   e.voice = voice;
   next_ = (next_ + 1) % ring_.size();
