@@ -13,7 +13,9 @@
 #include "hud/UIManager.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/fade_screen.h"
 #include "platform/ui/joystick.h"
+#include "platform/ui/popup.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/selectable.h"
 #include "platform/ui/text.h"
@@ -295,16 +297,15 @@ void BuildEndScreens(engine::Engine& e, UIManager& ui, SceneObject* canvas) {
   ui.DoubledGold = popup;
 
   // The leave-battle question.
-  ui.GoToMainMenu.panel = CenterPanel(e, "GoToMainMenu", canvas, {900, 480}, "Leave the battle?");
-  ui.GoToMainMenu.Message.widget = Label(e, "Message", ui.GoToMainMenu.panel, kCenter, {0, 20}, {780, 140}, "", 40);
-  TapButton(e, "OK", ui.GoToMainMenu.panel, kBottom, {-170, 90}, {280, 110}, sprites::kButtonRect,
-            Color{0.9f, 0.35f, 0.3f, 1}, "Leave", [u] {
-              if (u->GoToMainMenu.OKPressed) u->GoToMainMenu.OKPressed();
-            });
-  TapButton(e, "Close", ui.GoToMainMenu.panel, kBottom, {170, 90}, {280, 110}, sprites::kButtonRect,
-            Color{0.4f, 0.85f, 0.4f, 1}, "Stay", [u] {
-              if (u->GoToMainMenu.ClosePressed) u->GoToMainMenu.ClosePressed();
-            });
+  SceneObject* question = CenterPanel(e, "GoToMainMenu", canvas, {900, 480}, "Leave the battle?");
+  auto* popup2 = question->AddComponent<engine::Popup>();
+  popup2->InGame = true;
+  popup2->Message = Label(e, "Message", question, kCenter, {0, 20}, {780, 140}, "", 40);
+  TapButton(e, "OK", question, kBottom, {-170, 90}, {280, 110}, sprites::kButtonRect, Color{0.9f, 0.35f, 0.3f, 1},
+            "Leave", [popup2] { popup2->OK(); });
+  TapButton(e, "Close", question, kBottom, {170, 90}, {280, 110}, sprites::kButtonRect, Color{0.4f, 0.85f, 0.4f, 1},
+            "Stay", [popup2] { popup2->Close(); });
+  ui.GoToMainMenu = popup2;
 }
 
 // One page of a tutorial panel: a dark card at the bottom middle with its line, above the controls.
@@ -397,6 +398,11 @@ UIManager* BuildHud(engine::Engine& e, const HudOptions& o) {
   BuildEndScreens(e, *ui, canvas);
   ui->RedEffect = Picture(FullScreen(e, "RedEffect", canvas, false), nullptr, Color{1, 0, 0, 0});
   BuildTutorial(e, *ui, canvas, o);
+  // The cover of scene changes, over everything: the battle opens covered and the HUD fades it out.
+  SceneObject* fade = FullScreen(e, "FadeScreen", canvas);
+  auto* cover = Picture(fade, nullptr, Color::Black());
+  cover->preserveAspect = false;
+  fade->AddComponent<engine::FadeScreen>()->image = cover;
 
   auto healthBar = [](const char* name, Color fill) {
     return engine::Template{name, [fill](SceneObject& root) {

@@ -1,6 +1,6 @@
-// The HUD's fades of the whole screen (in: covering it, before a scene change; out: showing the scene).
-// Until the scene carries a full-screen fade, a fade in completes at once and a fade out does nothing,
-// so every path that waits for a fade still reaches its end.
+// The HUD's fades of the whole screen through the scene's fade cover (in: covering it, before a scene
+// change; out: showing the scene). A scene without a cover changes at once: a fade in completes on the
+// spot and a fade out does nothing.
 #pragma once
 
 #include <functional>

@@ -17,6 +17,7 @@
 #include "platform/core/settings.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/joystick.h"
+#include "platform/ui/popup.h"
 #include "platform/ui/selectable.h"
 #include "powerups/PowerupButton.h"
 #include "profile/GameManager.h"
@@ -306,25 +307,18 @@ void UIManager::GoToMenu() {
 }
 
 void UIManager::MenuClicked() {
-  GoToMainMenu.Message = kLeaveQuestion;
-  Show(GoToMainMenu.panel, true);
-  PlayClip("OpenPopup");
-  auto& time = engine().time();
-  time.timeScale = 0;
-  GoToMainMenu.OKPressed = [this] {
-    Show(GoToMainMenu.panel, false);
-    PlayClip("OkPopup");
-    // The fade runs on real time while the game stands still; the game runs again before the menu.
-    ScreenFadeIn(2, [this] {
-      engine().time().timeScale = 1;
-      engine().LoadScene(kMenuScene);
-    });
-  };
-  GoToMainMenu.ClosePressed = [this] {
-    Show(GoToMainMenu.panel, false);
-    PlayClip("ClosePopup");
-    engine().time().timeScale = 1;
-  };
+  if (!GoToMainMenu) return;
+  engine().time().timeScale = 0;
+  GoToMainMenu->ShowWithMessage(
+      kLeaveQuestion,
+      [this] {
+        // The fade runs on real time while the game stands still; the game runs again before the menu.
+        ScreenFadeIn(2, [this] {
+          engine().time().timeScale = 1;
+          engine().LoadScene(kMenuScene);
+        });
+      },
+      [this] { engine().time().timeScale = 1; });
 }
 
 void UIManager::WatchVideo() {

@@ -18,6 +18,7 @@
 namespace engine {
 class Image;
 class Joystick;
+class Popup;
 }  // namespace engine
 
 namespace ironrace {
@@ -35,13 +36,6 @@ class InGamePopup;
 // sets it; while a finger holds the on-screen stick, the stick's direction wins.
 struct StickInput {
   engine::Vec2 direction{0, 0};
-};
-
-// The leave-battle question: a panel with a line and two buttons. Its buttons call OK and Close.
-struct MenuQuestion {
-  engine::SceneObject* panel = nullptr;
-  HudText Message;
-  std::function<void()> OKPressed, ClosePressed;
 };
 
 class UIManager : public BattleHud {
@@ -82,7 +76,7 @@ class UIManager : public BattleHud {
   engine::Joystick* JoystickWidget = nullptr;     // the drawn stick; none in a HUD without looks
   ironrace::PlayerTank* PlayerTank = nullptr;
   engine::SceneObject* TargetPoint = nullptr;     // hint while a targeted power-up waits for a touch
-  MenuQuestion GoToMainMenu;
+  engine::Popup* GoToMainMenu = nullptr;          // the leave-battle question
   TankInfoScript* TankInfo = nullptr;
   std::vector<PowerupButton*> EquippedButtons;    // the power-up buttons; each follows the energy
   engine::Vec3 StartPoint{0};

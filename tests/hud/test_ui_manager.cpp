@@ -13,7 +13,9 @@
 #include "hud/InGamePopup.h"
 #include "hud/UIManager.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/popup.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
 #include "profile/GameManager.h"
 #include "support/engine_fixture.h"
 
@@ -129,15 +131,15 @@ TEST_F(HudTest, TheLeaveQuestionFreezesTheGameAndStayingUnfreezesIt) {
   Open(GameModes::Training, true);
   Step();
   Tap(ui->MenuBtn);
-  ASSERT_TRUE(Shown(ui->GoToMainMenu.panel));
-  EXPECT_EQ(ui->GoToMainMenu.Message, UIManager::kLeaveQuestion);
+  ASSERT_TRUE(Shown(&ui->GoToMainMenu->object()));
+  EXPECT_EQ(ui->GoToMainMenu->Message->text, UIManager::kLeaveQuestion);
   EXPECT_EQ(engine().time().timeScale, 0);
   const double frozenAt = engine().time().time;
   Step(30);
   EXPECT_EQ(engine().time().time, frozenAt) << "game time stands while the question is open";
 
-  Tap(ui->GoToMainMenu.panel->FindChild("Close"));
-  EXPECT_FALSE(Shown(ui->GoToMainMenu.panel));
+  Tap(ui->GoToMainMenu->object().FindChild("Close"));
+  EXPECT_FALSE(Shown(&ui->GoToMainMenu->object()));
   EXPECT_EQ(engine().time().timeScale, 1);
   EXPECT_EQ(menuLoads, 0);
 }
@@ -147,7 +149,10 @@ TEST_F(HudTest, LeavingUnfreezesTheGameBeforeTheMenuLoads) {
   Step();
   Tap(ui->MenuBtn);
   ASSERT_EQ(engine().time().timeScale, 0);
-  Tap(ui->GoToMainMenu.panel->FindChild("OK"));
+  Tap(ui->GoToMainMenu->object().FindChild("OK"));
+  EXPECT_EQ(menuLoads, 0) << "the screen fades first, on real time";
+  EXPECT_EQ(engine().time().timeScale, 0);
+  Step(60);
   EXPECT_EQ(menuLoads, 1);
   EXPECT_EQ(scaleAtMenuLoad, 1) << "the menu must not start frozen";
 }

@@ -135,7 +135,8 @@ TEST_F(TutorialTest, ATapWhileTheCameraTravelsBringsItThereAndTheNextMovesOn) {
   EXPECT_TRUE(cam->AtTarget()) << "the second tap snaps the camera to the finish";
   EXPECT_TRUE(t->WelcomeMsg->object().activeSelf()) << "and does not move on";
   Tap();
-  EXPECT_FALSE(t->WelcomeMsg->object().activeSelf());
+  // The screen fades to black, the camera jumps back to the tank behind the cover, and it fades back.
+  EXPECT_TRUE(StepUntil([&] { return !t->WelcomeMsg->object().activeSelf(); }, 60));
   EXPECT_EQ(cam->currentState, ironrace::CameraFollow::State::FollowTarget);
   ASSERT_TRUE(StepUntil([&] { return lm->currentState == GameState::Started; }, 90));
   EXPECT_EQ(t->currentState, State::ShowAttack);
