@@ -6,7 +6,7 @@ namespace ironrace {
 
 void FallUI::Start() {
   rect = &engine::RectTransform::Of(object());
-  if (AutoStart) Play();
+  engine::UIAnimation::Start();
 }
 
 void FallUI::Play() {

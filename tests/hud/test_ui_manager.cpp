@@ -226,6 +226,7 @@ TEST_F(HudTest, TheDroppingLabelBouncesAndSettlesExactlyOnItsHeight) {
   rt.SetAnchoredPosition({0, 400});
   auto* fall = label->AddComponent<ironrace::FallUI>();
   fall->YPosition = 100;
+  fall->AutoStart = false;
   Step();
   EXPECT_FLOAT_EQ(rt.anchoredPosition().y, 400) << "nothing moves before Play";
   fall->Play();
