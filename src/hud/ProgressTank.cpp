@@ -51,7 +51,11 @@ void ProgressTank::HideBlock() {
 
 void ProgressTank::Damaged() {
   damaged = true;
-  if (TankImage) TankImage->sprite = DamagedSprite;
+  if (TankImage) {
+    // An icon given after the widget started is its normal one too.
+    if (TankSprite.empty() && TankImage->sprite != DamagedSprite) TankSprite = TankImage->sprite;
+    TankImage->sprite = DamagedSprite;
+  }
   Schedule("returnToNormal", 4.0f);
 }
 
