@@ -12,6 +12,7 @@
 #include "hud/HudLayout.h"
 #include "hud/InGamePopup.h"
 #include "hud/UIManager.h"
+#include "hud/WidgetTree.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/popup.h"
 #include "platform/ui/rect_transform.h"
@@ -248,6 +249,54 @@ TEST_F(HudTest, TheDroppingLabelBouncesAndSettlesExactlyOnItsHeight) {
   fall->Play();
   Step(10);
   EXPECT_FLOAT_EQ(rt.anchoredPosition().y, 100) << "it plays only once";
+}
+
+}  // namespace
+
+namespace {
+
+// Finds a widget by its path of names in the tree the dump writes.
+const nlohmann::ordered_json* Find(const nlohmann::ordered_json& node, std::initializer_list<std::string> path) {
+  const nlohmann::ordered_json* at = &node;
+  for (const auto& name : path) {
+    const nlohmann::ordered_json* next = nullptr;
+    if (at->contains("children"))
+      for (const auto& c : (*at)["children"])
+        if (c["name"] == name) next = &c;
+    if (!next) return nullptr;
+    at = next;
+  }
+  return at;
+}
+
+TEST_F(HudTest, TheWidgetTreeGivesReferenceRectanglesAtAnyScreenSize) {
+  Open(GameModes::Training, true);
+  Step();
+  ui->EnergyChanged(42);
+  for (auto [w, h] : {std::pair{1920, 1080}, {1280, 720}, {3840, 2160}}) {
+    SCOPED_TRACE(w);
+    engine().SetScreenSize(w, h);
+    const auto tree = ironrace::WidgetTree(ui->object());
+    EXPECT_EQ(tree["rect"], nlohmann::ordered_json({0.0, 0.0, 1920.0, 1080.0}));
+    const auto* menu = Find(tree, {"MenuBtn"});
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ((*menu)["rect"], nlohmann::ordered_json({25.0, 945.0, 110.0, 110.0})) << "upper left corner";
+    EXPECT_EQ((*menu)["interactable"], true);
+    EXPECT_EQ((*menu)["sprite"], "Sprites/Pause");
+    const auto* stick = Find(tree, {"HUD", "Joystick"});
+    ASSERT_NE(stick, nullptr);
+    EXPECT_LT((*stick)["rect"][0].get<double>(), 960) << "the stick sits at the left";
+    EXPECT_EQ((*stick)["interactable"], true);
+    const auto* energy = Find(tree, {"HUD", "TankInfo", "EnergyText"});
+    ASSERT_NE(energy, nullptr);
+    EXPECT_EQ((*energy)["text"], "42");
+    const auto* versus = Find(tree, {"VSScreen"});
+    ASSERT_NE(versus, nullptr);
+    EXPECT_EQ((*versus)["active"], false);
+    const auto* fill = Find(tree, {"HUD", "RaceBar", "ProgressBar", "PlayerIcon", "Health", "Fill"});
+    ASSERT_NE(fill, nullptr);
+    EXPECT_EQ((*fill)["fill"], 1.0);
+  }
 }
 
 }  // namespace
