@@ -39,7 +39,7 @@ build: deps $(BUILD)/build.ninja
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	@./$(BUILD)/src/app/ironrace $(if $(ARGS),$(ARGS),--headless)
+	@./$(BUILD)/src/app/ironrace $(ARGS)
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

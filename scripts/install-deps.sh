@@ -9,6 +9,8 @@ PACKAGES=(
   libglm-dev libbullet-dev nlohmann-json3-dev libspdlog-dev libcli11-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libsdl2-dev
+  libepoxy-dev librsvg2-dev libpng-dev
+  xvfb xauth libgl1-mesa-dri libegl-mesa0 libgl-dev
 )
 if [ "${IRONRACE_CLANG:-0}" = 1 ]; then PACKAGES+=(clang); fi
 

@@ -1,5 +1,7 @@
-// The game client. Without a window yet it runs headless: scene 0 brings the session up from content/,
-// runs a few frames and exits; --battle plays one battle with the built-in pilot.
+// The game client. By default it opens a window on a Training battle on a random route of 1 to 6 for the
+// person at the mouse, touch screen and keyboard; --battle picks the battle, --pilot lets the built-in
+// pilot drive it, --screenshot writes one frame as PNG. --headless runs without a window: scene 0 brings
+// the session up from content/ and runs a few frames, or --battle plays one battle with the pilot.
 #include <CLI/CLI.hpp>
 
 #include <charconv>
@@ -7,12 +9,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/main_loop.h"
+#include "app/windowed.h"
 #include "scenes/BattleRunner.h"
 #include "scenes/GameScenes.h"
 #include "scenes/SoundExport.h"
@@ -67,6 +71,33 @@ CLI::Validator Decimal(double lo, double hi) {
       "in [" + range + "]");
 }
 
+// One battle without a window, played by the pilot; prints its outcome as one line.
+int RunHeadlessBattle(const ironrace::BattleRunOptions& options) {
+  // Standard output is the one result line; what went wrong on the way (a corrupt settings or
+  // notification file) still reaches standard error.
+  engine::log::SetConsoleToStandardError(engine::LogLevel::Warning);
+  engine::EngineConfig config;
+  config.seed = options.seed;
+  engine::Engine eng(config);
+  ironrace::BattleRunner runner(eng, options);
+  std::string error;
+  if (!runner.Start(error)) {
+    std::fprintf(stderr, "ironrace: %s\n", error.c_str());
+    return 1;
+  }
+  const auto outcome = runner.Run();
+  if (!options.uiDump.empty()) {
+    // The widget tree goes to its file; there is no result line for a battle stopped part way.
+    if (!runner.dumpError().empty()) {
+      std::fprintf(stderr, "ironrace: %s\n", runner.dumpError().c_str());
+      return 1;
+    }
+    return 0;
+  }
+  std::printf("%s\n", outcome.ToJson(runner.options()).c_str());
+  return outcome.ended ? 0 : 3;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,15 +106,26 @@ int main(int argc, char** argv) {
   int frames = 120;
   uint64_t seed = 1;
   app.add_flag("--headless", headless, "Run without a window, at a fixed frame time");
-  app.add_option("--frames", frames, "Frames to run headless before exiting")->transform(WholeNumber(0, 100000000));
+  app.add_option("--frames", frames, "Frames to run before exiting (headless, or the frame --screenshot writes)")->transform(WholeNumber(0, 100000000));
   app.add_option("--seed", seed, "Seed of the random source")
       ->transform(WholeNumber<uint64_t>(0, std::numeric_limits<uint64_t>::max()));
   bool battle = false;
   std::string mode = "training";
   int route = 1;
-  app.add_flag("--battle", battle, "With --headless: play one battle with the built-in pilot and print its outcome");
-  app.add_option("--mode", mode, "Mode of the headless battle")->check(CLI::IsMember({"training", "fakemulti"}));
-  app.add_option("--route", route, "Route of the headless battle (0 is the tutorial route)")->transform(WholeNumber(0, 1000));
+  app.add_flag("--battle", battle, "Play one battle: in the window, or with --headless by the pilot, printing its outcome");
+  app.add_option("--mode", mode, "Mode of the battle")->check(CLI::IsMember({"training", "fakemulti"}));
+  app.add_option("--route", route, "Route of the battle (0 is the tutorial route)")->transform(WholeNumber(0, 1000));
+  bool pilot = false;
+  app.add_flag("--pilot", pilot, "In the window: the built-in pilot drives the player's tank, to watch it");
+  std::string screenshot;
+  app.add_option("--screenshot", screenshot, "Write frame --frames of the battle to this PNG file and exit");
+  bool offscreen = false;
+  app.add_flag("--offscreen", offscreen, "Draw in a hidden window (for --screenshot without a screen)");
+  bool fullscreen = false;
+  app.add_flag("--fullscreen", fullscreen, "Open the window fullscreen (F11 or Alt+Return toggles it)");
+  int width = 1280, height = 720;
+  app.add_option("--width", width, "Width of the window in pixels")->transform(WholeNumber(16, 16384));
+  app.add_option("--height", height, "Height of the window in pixels")->transform(WholeNumber(16, 16384));
   std::string loadout, aiLoadout;
   int cardLevel = 0;
   double difficulty = -1;
@@ -109,47 +151,54 @@ int main(int argc, char** argv) {
 
   if (!writeSound.empty()) return ironrace::WriteSoundFile(writeSound[0], writeSound[1]);
 
-  if (battle) {
-    if (!headless) {
-      std::fprintf(stderr, "--battle needs --headless\n");
-      return 2;
+  ironrace::BattleRunOptions options;
+  ironrace::ParseHeadlessMode(mode, options.mode);
+  options.route = route;
+  options.seed = seed;
+  options.tutorial = tutorial;
+  if (!uiDump.empty()) {
+    options.uiDump = uiDump;
+    options.uiDumpFrame = static_cast<uint64_t>(frames);
+  }
+  std::string loadoutError;
+  if (!loadout.empty()) ironrace::ParseLoadout(loadout, options.loadout, loadoutError);
+  if (!aiLoadout.empty()) ironrace::ParseLoadout(aiLoadout, options.aiLoadout, loadoutError);
+  if (cardLevel > 0) options.cardLevel = cardLevel;
+  if (difficulty >= 0) options.difficulty = static_cast<float>(difficulty);
+  if (battle && headless) return RunHeadlessBattle(options);
+
+  if (!headless) {
+    // Until the menus exist, the game is a Training battle against the AI on a random route of 1 to 6.
+    if (!battle) {
+      std::random_device device;
+      if (!app.count("--route")) options.route = std::uniform_int_distribution<int>(1, 6)(device);
+      if (!app.count("--seed")) options.seed = device();
     }
-    // Standard output is the one result line; what went wrong on the way (a corrupt settings or
-    // notification file) still reaches standard error.
-    engine::log::SetConsoleToStandardError(engine::LogLevel::Warning);
-    engine::EngineConfig config;
-    config.seed = seed;
-    engine::Engine eng(config);
-    ironrace::BattleRunOptions options;
-    ironrace::ParseHeadlessMode(mode, options.mode);
-    options.route = route;
-    options.seed = seed;
-    options.tutorial = tutorial;
-    if (!uiDump.empty()) {
-      options.uiDump = uiDump;
-      options.uiDumpFrame = static_cast<uint64_t>(frames);
-    }
-    std::string loadoutError;
-    if (!loadout.empty()) ironrace::ParseLoadout(loadout, options.loadout, loadoutError);
-    if (!aiLoadout.empty()) ironrace::ParseLoadout(aiLoadout, options.aiLoadout, loadoutError);
-    if (cardLevel > 0) options.cardLevel = cardLevel;
-    if (difficulty >= 0) options.difficulty = static_cast<float>(difficulty);
-    ironrace::BattleRunner runner(eng, options);
+    // Standard output keeps the battle's result line; the log goes to standard error.
+    engine::log::SetConsoleToStandardError(engine::LogLevel::Info);
+    ironrace::WindowedOptions w;
+    w.battle = options;
+    w.battle.pilot = pilot;
+    w.screenshot = screenshot;
+    w.frames = app.count("--frames") || !screenshot.empty() ? frames : 0;
+    w.offscreen = offscreen;
+    w.fullscreen = fullscreen;
+    w.width = width;
+    w.height = height;
     std::string error;
-    if (!runner.Start(error)) {
-      std::fprintf(stderr, "ironrace: %s\n", error.c_str());
-      return 1;
-    }
-    const auto outcome = runner.Run();
-    if (!options.uiDump.empty()) {
-      if (!runner.dumpError().empty()) {
-        std::fprintf(stderr, "ironrace: %s\n", runner.dumpError().c_str());
+    switch (ironrace::RunWindowed(w, error)) {
+      case ironrace::WindowedEnd::Done: return 0;
+      case ironrace::WindowedEnd::Failed:
+        std::fprintf(stderr, "ironrace: %s\n", error.c_str());
         return 1;
-      }
-      return 0;
+      case ironrace::WindowedEnd::NoDisplay:
+        if (!screenshot.empty()) {
+          std::fprintf(stderr, "ironrace: %s; no screenshot\n", error.c_str());
+          return 1;
+        }
+        std::fprintf(stderr, "ironrace: %s; playing the battle headless\n", error.c_str());
+        return RunHeadlessBattle(options);
     }
-    std::printf("%s\n", outcome.ToJson(runner.options()).c_str());
-    return outcome.ended ? 0 : 3;
   }
 
   engine::EngineConfig config;
@@ -163,7 +212,6 @@ int main(int argc, char** argv) {
   }
   eng.LoadScene(0);
 
-  if (!headless) engine::log::Warning("No window back end yet; running headless");
   engine::LoopOptions loop;
   loop.headless = true;
   loop.maxFrames = static_cast<uint64_t>(frames);

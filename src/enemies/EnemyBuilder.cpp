@@ -13,6 +13,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/core/log.h"
 #include "platform/physics/physics.h"
+#include "platform/render/model.h"
 #include "platform/render/particles.h"
 #include "platform/render/renderer.h"
 #include "profile/JsonRead.h"
@@ -88,14 +89,10 @@ SceneObject* Part(SceneObject& parent, const char* name, Vec3 localPosition) {
   return o;
 }
 
-// A visible shape: its own object so the shape's scale never reaches the parts under its parent.
-engine::MeshRenderer* Shape(SceneObject& parent, const char* name, PrimitiveType shape, Vec3 localPosition,
-                            Vec3 scale, Color color) {
-  SceneObject* o = Part(parent, name, localPosition);
-  o->SetLocalScale(scale);
-  auto* r = o->AddComponent<engine::MeshRenderer>(shape);
-  r->material().color = color;
-  return r;
+// The look of a part of an enemy: a group of its model, each shape its own object so that a shape's
+// scale never reaches the parts under its parent.
+void Look(SceneObject& parent, const engine::Model& model, std::string_view group) {
+  engine::AddModelGroup(parent, model, group);
 }
 
 engine::ParticleSystem* Burst(SceneObject& parent, const char* name, Vec3 localPosition, int count, float size) {
@@ -121,9 +118,6 @@ void EnemyBody(SceneObject& root, Vec3 size) {
   box->center = Vec3(0, size.y * 0.5f, 0);
 }
 
-const Color kGunGrey{0.35f, 0.37f, 0.4f};
-const Color kDark{0.15f, 0.15f, 0.17f};
-
 // The tuning every gun kind shares.
 void ArmGun(StaticGun& gun, float health, int energy, float range, float fireRate, SceneObject* upper,
             std::vector<SceneObject*> heads) {
@@ -139,9 +133,10 @@ void ArmGun(StaticGun& gun, float health, int energy, float range, float fireRat
 
 MachineGunEnemy* BuildMachineGun(SceneObject& root, const EnemyTuning& t) {
   EnemyBody(root, {1.6f, 1.8f, 1.6f});
-  Shape(root, "Base", PrimitiveType::Cylinder, {0, 0.35f, 0}, {1.5f, 0.35f, 1.5f}, kGunGrey);
+  const auto look = engine::FindModel("machine_gun_nest");
+  Look(root, *look, "base");
   SceneObject* upper = Part(root, "UpperBody", {0, 1.3f, 0});
-  Shape(*upper, "Turret", PrimitiveType::Cube, {0, 0, 0}, {1.0f, 0.6f, 1.0f}, kGunGrey);
+  Look(*upper, *look, "turret");
   std::vector<SceneObject*> heads;
   std::vector<RepoundEffect*> recoils;
   std::vector<RandomClip*> sounds;
@@ -149,9 +144,7 @@ MachineGunEnemy* BuildMachineGun(SceneObject& root, const EnemyTuning& t) {
     const float x = i == 0 ? -0.25f : 0.25f;
     const std::string n = std::to_string(i);
     SceneObject* barrel = Part(*upper, ("Barrel" + n).c_str(), {x, 0, 0.6f});
-    Shape(*barrel, "Shape", PrimitiveType::Cylinder, {0, 0, 0}, {0.15f, 0.4f, 0.15f}, kDark)
-        ->object()
-        .SetLocalRotation(engine::math::Euler(90, 0, 0));
+    Look(*barrel, *look, "barrel");
     [[maybe_unused]] engine::ParticleSystem* flash = Burst(*barrel, "Flash", {0, 0, 0.5f}, 4, 0.3f);
     auto* recoil = barrel->AddComponent<RepoundEffect>();
     recoil->particles.push_back(flash);
@@ -170,10 +163,11 @@ MachineGunEnemy* BuildMachineGun(SceneObject& root, const EnemyTuning& t) {
 
 TowerEnemy* BuildTower(SceneObject& root, const EnemyTuning& t) {
   EnemyBody(root, {2.0f, 4.0f, 2.0f});
-  Shape(root, "Base", PrimitiveType::Cube, {0, 1.8f, 0}, {1.8f, 3.6f, 1.8f}, kGunGrey);
+  const auto look = engine::FindModel("tower");
+  Look(root, *look, "base");
   SceneObject* upper = Part(root, "UpperBody", {0, 4.0f, 0});
   SceneObject* launcher = Part(*upper, "Launcher", {0, 0, 0});
-  Shape(*launcher, "Shape", PrimitiveType::Cube, {0, 0, 0}, {1.6f, 0.8f, 1.4f}, kDark);
+  Look(*launcher, *look, "launcher");
   auto* recoil = launcher->AddComponent<RepoundEffect>();
   std::vector<SceneObject*> heads;
   const int n = t.TowerHeads < 0 ? 0 : t.TowerHeads;
@@ -196,7 +190,7 @@ engine::Template MakeDroneTemplate(const EnemyTuning& t) {
             auto* trigger = root.AddComponent<engine::SphereCollider>(0.8f);
             trigger->isTrigger = true;
             trigger->center = Vec3(0, 1.0f, 0);
-            Shape(root, "Body", PrimitiveType::Sphere, {0, 1.0f, 0}, {0.9f, 0.5f, 1.1f}, Color(0.6f, 0.1f, 0.1f));
+            Look(root, *engine::FindModel("drone"), "body");
             engine::ParticleSystem* blast = Burst(root, "Explosion", {0, 1.0f, 0}, 30, 1.0f);
             auto* drone = root.AddComponent<DroneEnemy>();
             drone->speed = t.DroneSpeed;
@@ -208,9 +202,10 @@ engine::Template MakeDroneTemplate(const EnemyTuning& t) {
 
 DroneBuilding* BuildDroneBuilding(SceneObject& root, const EnemyTuning& t) {
   EnemyBody(root, {6.0f, 5.0f, 6.0f});
-  Shape(root, "Base", PrimitiveType::Cube, {0, 2.5f, 0}, {6.0f, 5.0f, 6.0f}, Color(0.45f, 0.42f, 0.38f));
+  const auto look = engine::FindModel("drone_building");
+  Look(root, *look, "base");
   SceneObject* door = Part(root, "Door", {0, 2.0f, 3.05f});
-  Shape(*door, "Shape", PrimitiveType::Cube, {0, -1.0f, 0}, {2.0f, 2.0f, 0.1f}, kDark);
+  Look(*door, *look, "door");
   SceneObject* sensor = Part(root, "Sensor", {0, 0, 0});
   sensor->layer = layers::Trigger;
   auto* zone = sensor->AddComponent<engine::SphereCollider>(t.BuildingSensorRadius);
@@ -229,7 +224,7 @@ DestructableObject* BuildScenery(SceneObject& root, const EnemyTuning& t) {
   root.layer = layers::Default;
   auto* box = root.AddComponent<engine::BoxCollider>(Vec3(1.2f));
   box->center = Vec3(0, 0.6f, 0);
-  Shape(root, "Crate", PrimitiveType::Cube, {0, 0.6f, 0}, Vec3(1.2f), Color(0.55f, 0.4f, 0.25f));
+  Look(root, *engine::FindModel("crate"), "crate");
   auto* scenery = root.AddComponent<DestructableObject>();
   scenery->Health = t.SceneryHealth;
   scenery->EffectParams.Numbers = 8;

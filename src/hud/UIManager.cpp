@@ -112,7 +112,15 @@ void UIManager::ShowHUD() {
 }
 
 void UIManager::Update() {
+  auto& in = engine().input();
+  // On a keyboard the arrow keys work the stick; letting go of them centres it.
+  const engine::Vec2 arrows{(in.GetKey("right") ? 1.0f : 0.0f) - (in.GetKey("left") ? 1.0f : 0.0f),
+                            (in.GetKey("up") ? 1.0f : 0.0f) - (in.GetKey("down") ? 1.0f : 0.0f)};
+  if (arrows != engine::Vec2(0)) Joystick.direction = glm::normalize(arrows);
+  else if (arrowsHeld_) Joystick.direction = {0, 0};
+  arrowsHeld_ = arrows != engine::Vec2(0);
   if (PlayerTank) {
+    // A finger on the drawn stick wins over the keys and the pilot.
     const engine::Vec2 aim =
         JoystickWidget && JoystickWidget->isHeld() ? JoystickWidget->Direction() : Joystick.direction;
     PlayerTank->ApplyMachineGun(aim);

@@ -165,6 +165,7 @@ class UIManager : public BattleHud {
   static PlayerRewards TestRewards();
 
  private:
+  bool arrowsHeld_ = false;  // the arrow keys moved the stick last frame
   engine::Routine Opening();
   engine::Routine VersusScreen();
   HealthUI* MakeHealthUI(const engine::Template& t, engine::SceneObject* obj);

@@ -124,7 +124,8 @@ bool BattleRunner::Start(std::string& error) {
   if (options_.maxSeconds <= 0) options_.maxSeconds = content_->maxBattleSeconds;
 
   engine_.random().Seed(options_.seed);
-  if (!engine_.input().scripted()) engine_.SetInputSource(std::make_unique<engine::ScriptedInput>());
+  if (options_.scriptedInput && !engine_.input().scripted())
+    engine_.SetInputSource(std::make_unique<engine::ScriptedInput>());
 
   GameManager* game = GameManager::Instance ? GameManager::Instance : GameManager::Create(engine_);
   game->GameData = profile.content->GameData;
@@ -165,9 +166,11 @@ bool BattleRunner::Start(std::string& error) {
   }
   for (const auto& c : game->EquippedPowerUp) playerKinds_.push_back(c.Type);
   for (const auto& c : game->AIEquippedPowerUp) opponentKinds_.push_back(c.Type);
-  auto* pilotObj = engine_.CreateObject("Pilot");
-  pilot_ = engine::Ref<BattlePilot>(pilotObj->AddComponent<BattlePilot>());
-  pilot_->tuning = content_->pilot;
+  if (options_.pilot) {
+    auto* pilotObj = engine_.CreateObject("Pilot");
+    pilot_ = engine::Ref<BattlePilot>(pilotObj->AddComponent<BattlePilot>());
+    pilot_->tuning = content_->pilot;
+  }
   if (!options_.uiDump.empty() && options_.uiDumpFrame == 0) WriteUiDump();
   return true;
 }
@@ -194,9 +197,10 @@ bool BattleRunner::Over() const {
   return now >= options_.maxSeconds;
 }
 
-bool BattleRunner::Step() {
+bool BattleRunner::Step(float realSeconds) {
   if (!content_ || Over()) return false;
-  engine_.Frame();
+  if (realSeconds > 0) engine_.Frame(realSeconds);
+  else engine_.Frame();
   ++frames_;
   if (frames_ == 1 && options_.difficulty)
     if (auto* lm = LevelManager::Instance())

@@ -1,5 +1,5 @@
-// A whole battle without a window: loads the battle scene the way the stand-alone loader does, lets the
-// built-in pilot drive the player's tank, and reports the outcome as one JSON line.
+// A whole battle, headless or in a window: loads the battle scene the way the stand-alone loader does, lets the
+// built-in pilot (or the person at the input) drive the player's tank, and reports the outcome as one JSON line.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +27,8 @@ struct BattleRunOptions {
   uint64_t seed = 1;
   std::filesystem::path contentDir;      // empty: engine::ContentDirectory()
   float maxSeconds = 0;                  // bound of simulated battle time; 0: the content's
+  bool pilot = true;                     // the built-in pilot drives; false: the person at the input source
+  bool scriptedInput = true;             // replaces the engine's input source with a scripted one
   // The first-run battle tutorial (tutorial stage 0, route 0, Training): the pilot answers its pages and
   // the run goes on past the end to the way back to the menu.
   bool tutorial = false;
@@ -74,8 +76,9 @@ class BattleRunner {
   // Seeds the engine, prepares the session and loads the battle scene. False with `error` on bad
   // options or content.
   bool Start(std::string& error);
-  // One frame. False once the battle has ended or the bound is reached.
-  bool Step();
+  // One frame of the fixed frame time, or of `realSeconds` when above 0 (a windowed game's real frame).
+  // False once the battle has ended or the bound is reached.
+  bool Step(float realSeconds = 0);
   // Steps to the end.
   BattleOutcome Run();
   BattleOutcome Outcome() const;

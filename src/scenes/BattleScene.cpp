@@ -20,7 +20,9 @@
 #include "platform/core/log.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
+#include "platform/render/model.h"
 #include "platform/render/particles.h"
+#include "platform/render/render_world.h"
 #include "platform/render/renderer.h"
 #include "platform/services/room.h"
 #include "profile/GameManager.h"
@@ -38,6 +40,12 @@
 namespace ironrace {
 
 namespace {
+
+constexpr engine::Color kSand{0.83f, 0.71f, 0.5f};
+constexpr engine::Color kAsphalt{0.33f, 0.34f, 0.37f};
+constexpr float kRoadWidth = 10.0f;    // world units
+constexpr float kRoadHeight = 0.04f;   // above the ground, so the two never fight for a pixel
+constexpr float kSceneryStep = 14.0f;  // world units of road between two decorations
 
 engine::SceneObject* Make(engine::Engine& e, const std::string& name, engine::SceneObject* parent = nullptr,
                           bool active = true) {
@@ -97,7 +105,121 @@ void BuildGrounds(engine::Engine& e, engine::SceneObject* parent, const std::vec
     auto* look = Make(e, "Surface", g);
     look->layer = layers::Ground;
     look->SetLocalScale({sx, 1, sz});
-    look->AddComponent<engine::MeshRenderer>(engine::PrimitiveType::Plane)->material().color = {0.62f, 0.55f, 0.4f, 1};
+    auto* surface = look->AddComponent<engine::MeshRenderer>(engine::PrimitiveType::Plane);
+    surface->material().shader = "Ground";
+    surface->material().color = kSand;
+  }
+}
+
+// The road of a route: a flat ribbon through its start and turn points, a little longer than the route at
+// both ends, with uv x across (0 to 1) and y along in world units for the road's shader.
+engine::MeshData RoadMesh(const std::vector<engine::Vec3>& route, engine::Bounds& bounds) {
+  engine::MeshData m;
+  std::vector<engine::Vec3> pts;
+  for (const auto& p : route)
+    if (pts.empty() || engine::math::Distance(pts.back(), p) > 0.01f) pts.push_back({p.x, kRoadHeight, p.z});
+  if (pts.size() < 2) return m;
+  auto dir = [&](std::size_t a, std::size_t b) {
+    engine::Vec3 d = pts[b] - pts[a];
+    d.y = 0;
+    return engine::math::Normalized(d);
+  };
+  pts.front() -= dir(0, 1) * 6.0f;
+  pts.back() += dir(pts.size() - 2, pts.size() - 1) * 10.0f;
+  auto right = [](const engine::Vec3& d) { return engine::Vec3(d.z, 0, -d.x); };
+  bounds = {pts.front(), pts.front()};
+  std::vector<engine::Vec3> left, rightSide;
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    const engine::Vec3 in = dir(i == 0 ? 0 : i - 1, i == 0 ? 1 : i);
+    const engine::Vec3 out = dir(i + 1 < pts.size() ? i : i - 1, i + 1 < pts.size() ? i + 1 : i);
+    // A mitred corner: the edges of both legs meet, not overlap (bounded for hairpin turns).
+    engine::Vec3 miter = engine::math::Normalized(right(in) + right(out));
+    if (engine::math::Magnitude(miter) < 0.5f) miter = right(in);
+    const float scale = std::min(1.0f / std::max(engine::math::Dot(miter, right(in)), 0.25f), 2.5f);
+    left.push_back(pts[i] - miter * (kRoadWidth * 0.5f * scale));
+    rightSide.push_back(pts[i] + miter * (kRoadWidth * 0.5f * scale));
+  }
+  float along = 0;
+  for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+    const float length = engine::math::Distance(pts[i], pts[i + 1]);
+    const auto base = static_cast<uint32_t>(m.positions.size());
+    for (const engine::Vec3& p : {left[i], left[i + 1], rightSide[i + 1], rightSide[i]}) {
+      m.positions.push_back(p);
+      m.normals.push_back({0, 1, 0});
+      bounds.Encapsulate(p);
+    }
+    m.uvs.insert(m.uvs.end(), {{0, along}, {0, along + length}, {1, along + length}, {1, along}});
+    m.indices.insert(m.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    along += length;
+  }
+  return m;
+}
+
+void BuildRoad(engine::Engine& e, const RouteContent& route, int index) {
+  std::vector<engine::Vec3> pts{route.start};
+  pts.insert(pts.end(), route.points.begin(), route.points.end());
+  engine::Bounds bounds;
+  engine::MeshData mesh = RoadMesh(pts, bounds);
+  if (mesh.indices.empty()) return;
+  const std::string name = "Road/" + std::to_string(index);
+  engine::RenderWorld::Of(e).SetMesh(name, std::move(mesh));
+  auto* road = Make(e, "Road");
+  road->layer = layers::Ground;
+  auto* r = road->AddComponent<engine::MeshRenderer>(name, bounds);
+  r->material().shader = "Road";
+  r->material().color = kAsphalt;
+}
+
+// A small hash of its own, not the engine's random source: decoration must never change a battle.
+float Hash01(uint32_t n) {
+  n = (n ^ 61u) ^ (n >> 16);
+  n *= 9u;
+  n ^= n >> 4;
+  n *= 0x27d4eb2du;
+  n ^= n >> 15;
+  return static_cast<float>(n & 0xFFFFFFu) / static_cast<float>(0x1000000);
+}
+
+float DistanceToPolyline(const engine::Vec3& p, const std::vector<engine::Vec3>& line) {
+  float best = std::numeric_limits<float>::max();
+  for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+    engine::Vec3 a = line[i], b = line[i + 1];
+    a.y = b.y = 0;
+    const engine::Vec3 ab = b - a, q{p.x, 0, p.z};
+    const float len2 = engine::math::Dot(ab, ab);
+    const float t = len2 > 0 ? std::clamp(engine::math::Dot(q - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+    best = std::min(best, engine::math::Distance(q, a + ab * t));
+  }
+  return best;
+}
+
+// Rocks, cacti, trees and barrels beside the road, only to look at: no colliders, no game state.
+void BuildScenery(engine::Engine& e, const RouteContent& route) {
+  const auto look = engine::FindModel("scenery");
+  static const char* kKinds[] = {"rock", "cactus", "tree", "barrels", "rock", "tree"};
+  std::vector<engine::Vec3> line{route.start};
+  line.insert(line.end(), route.points.begin(), route.points.end());
+  auto* root = Make(e, "Scenery");
+  uint32_t n = 0;
+  for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+    const engine::Vec3 a = line[i], b = line[i + 1];
+    const float length = engine::math::Distance(a, b);
+    const engine::Vec3 d = engine::math::Normalized(b - a), side{d.z, 0, -d.x};
+    for (float s = 8; s < length; s += kSceneryStep) {
+      ++n;
+      const float sign = Hash01(n * 3u) < 0.5f ? -1.0f : 1.0f;
+      const float off = kRoadWidth * 0.5f + 5.0f + Hash01(n * 3u + 1) * 16.0f;
+      const engine::Vec3 at = a + d * s + side * (sign * off);
+      if (DistanceToPolyline(at, line) < kRoadWidth * 0.5f + 4.0f) continue;
+      bool clear = true;
+      for (const auto& en : route.enemies) clear = clear && engine::math::Distance({at.x, 0, at.z}, {en.position.x, 0, en.position.z}) > 8.0f;
+      if (!clear) continue;
+      auto* o = Make(e, "Decoration", root);
+      o->SetPosition({at.x, 0, at.z});
+      o->SetRotation(engine::math::Euler(0, Hash01(n * 3u + 2) * 360.0f, 0));
+      o->SetLocalScale(engine::Vec3(0.8f + 0.6f * Hash01(n * 7u)));
+      engine::AddModelGroup(*o, *look, kKinds[n % 6]);
+    }
   }
 }
 
@@ -331,6 +453,14 @@ LevelManager* BuildBattleScene(engine::Engine& e, const BattleContent& c, const 
   const auto& placements = routeKnown ? c.routes[static_cast<std::size_t>(state.RouteIndex)].enemies : kNoEnemies;
 
   Routes* routes = BuildRoutes(e, c.routes, c.triggerSize, c.finishSize, c.groundMargin);
+  if (routeKnown) {
+    const auto& route = c.routes[static_cast<std::size_t>(state.RouteIndex)];
+    BuildRoad(e, route, state.RouteIndex);
+    BuildScenery(e, route);
+  }
+  const auto finishLook = engine::FindModel("finish_line");
+  engine::AddModelGroup(*routes->Target, *finishLook, "arch");
+  engine::AddModelGroup(*routes->Target, *finishLook, "strip");
   // Pools first: tanks and enemies draw from them from their first frame.
   BuildWeapons(e, c.projectiles);
   BuildEffects(e, c.effects);

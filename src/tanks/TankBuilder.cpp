@@ -1,11 +1,15 @@
 #include "tanks/TankBuilder.h"
 
+#include <cstdio>
 #include <string>
 
 #include "battle/core/Layers.h"
 #include "platform/audio/audio_source.h"
 #include "platform/physics/physics.h"
+#include "effects/DisolveEffect.h"
+#include "platform/render/model.h"
 #include "platform/render/particles.h"
+#include "platform/render/render_world.h"
 #include "platform/render/renderer.h"
 #include "tanks/GhostTankScript.h"
 #include "tanks/PlayerTank.h"
@@ -21,15 +25,6 @@ engine::SceneObject* Child(engine::SceneObject& parent, const std::string& name,
   o->layer = parent.layer;
   o->SetLocalPosition(localPos);
   return o;
-}
-
-engine::MeshRenderer* Mesh(engine::SceneObject& parent, const std::string& name, engine::PrimitiveType shape,
-                           engine::Vec3 localPos, engine::Vec3 scale, engine::Color color) {
-  engine::SceneObject* o = Child(parent, name, localPos);
-  o->SetLocalScale(scale);
-  auto* r = o->AddComponent<engine::MeshRenderer>(shape);
-  r->material().color = color;
-  return r;
 }
 
 engine::ParticleSystem* Effect(engine::SceneObject& parent, const std::string& name, engine::Vec3 localPos,
@@ -59,6 +54,8 @@ struct Hull {
   std::vector<engine::SceneObject*> tires;
 };
 
+std::shared_ptr<const engine::Model> TankModel() { return engine::FindModel("tank"); }
+
 Hull BuildHull(engine::SceneObject& root, const TankOptions& o) {
   root.name = o.name;
   root.tag = "Tank";
@@ -67,30 +64,46 @@ Hull BuildHull(engine::SceneObject& root, const TankOptions& o) {
   box->center = {0, o.colliderSize.y * 0.5f, 0};
 
   Hull h;
+  const auto look = TankModel();
   engine::SceneObject* model = Child(root, "Model");
-  Mesh(*model, "Body", engine::PrimitiveType::Cube, {0, 0.6f, 0}, {o.colliderSize.x, 0.8f, o.colliderSize.z}, o.color);
-  const float side = o.colliderSize.x * 0.5f;
-  const float axle = o.colliderSize.z * 0.32f;
-  int i = 0;
-  for (float x : {-side, side})
-    for (float z : {-axle, axle}) {
-      // The tank spins its wheels about their local z axis, so that axis is the axle, across the tank.
-      engine::SceneObject* wheel = Child(*model, "Tire" + std::to_string(i++), {x, 0.4f, z});
-      wheel->SetLocalEulerAngles({0, 90, 0});
-      auto* tire = Mesh(*wheel, "Rim", engine::PrimitiveType::Cylinder, {0, 0, 0}, {0.8f, 0.2f, 0.8f},
-                        {0.12f, 0.12f, 0.12f, 1});
-      // Cylinders stand along y; lay this one along the axle.
-      tire->object().SetLocalEulerAngles({90, 0, 0});
-      h.tires.push_back(wheel);
-    }
-  h.upperBody = Child(root, "UpperBody", {0, 1.2f, 0});
-  Mesh(*h.upperBody, "Turret", engine::PrimitiveType::Cube, {0, 0.2f, 0}, {1.4f, 0.5f, 1.6f}, o.color);
-  Mesh(*h.upperBody, "Barrel", engine::PrimitiveType::Cylinder, {0, 0.25f, 1.2f}, {0.25f, 0.6f, 0.25f},
-       {0.2f, 0.2f, 0.2f, 1})
-      ->object()
-      .SetLocalEulerAngles({90, 0, 0});
-  h.head = Child(*h.upperBody, "Head", {0, 0.25f, 2.0f});
+  engine::AddModelGroup(*model, *look, "hull", o.color);
+  // The tank spins its wheels about their local z axis, so each wheel's pivot turns that axis across the
+  // tank, and the wheel's shape keeps the model's orientation inside it.
+  const engine::Quat pivot = engine::math::Euler(0, 90, 0);
+  for (const engine::ModelPart& part : look->Group("wheels")) {
+    engine::SceneObject* wheel = Child(*model, part.name, part.position);
+    wheel->SetLocalRotation(pivot);
+    engine::ModelPart shape = part;
+    shape.name = "Rim";
+    shape.position = {0, 0, 0};
+    shape.rotation = {0, 0, 0};
+    engine::AddModelPart(*wheel, shape, o.color)->object().SetLocalRotation(engine::math::Inverse(pivot) *
+                                                                            engine::math::Euler(part.rotation));
+    h.tires.push_back(wheel);
+  }
+  h.upperBody = Child(root, "UpperBody", look->Anchor("upperBody", {0, 1.2f, 0}));
+  engine::AddModelGroup(*h.upperBody, *look, "turret", o.color);
+  engine::AddModelGroup(*h.upperBody, *look, "gun", o.color);
+  h.head = Child(*h.upperBody, "Head", look->Anchor("head", {0, 0.25f, 2.0f}));
   return h;
+}
+
+// The whole model as one mesh in the tank's colour, shown while the tank comes back after its
+// destruction. Not one of the tank's renderers: hit flashes and hiding leave it alone.
+DisolveEffect* AddDissolve(engine::SceneObject& root, const TankOptions& o) {
+  const auto look = TankModel();
+  const engine::Vec3 upper = look->Anchor("upperBody", {0, 1.2f, 0});
+  char name[64];
+  std::snprintf(name, sizeof name, "Model/tank/%.3f,%.3f,%.3f", o.color.r, o.color.g, o.color.b);
+  auto& world = engine::RenderWorld::Of(root.engine());
+  if (!world.FindMesh(name))
+    world.SetMesh(name, engine::MakeModelMesh(*look, {{"hull"}, {"wheels"}, {"turret", upper}, {"gun", upper}}, o.color));
+  engine::SceneObject* d = Child(root, "Dissolve");
+  auto* r = d->AddComponent<engine::MeshRenderer>(name, engine::Bounds{{-1.6f, 0, -2.2f}, {1.6f, 2.6f, 2.6f}});
+  r->material().shader = "Dissolve";
+  auto* effect = d->AddComponent<DisolveEffect>();
+  d->SetActive(false);
+  return effect;
 }
 
 void AddTankEffects(Tank& tank, engine::SceneObject& root) {
@@ -114,6 +127,7 @@ PlayerTank* BuildPlayerTank(engine::SceneObject& root, const TankOptions& option
   engine::SceneObject* charge = Child(*h.head, "Charge");
   auto* ball = charge->AddComponent<engine::MeshRenderer>(engine::PrimitiveType::Sphere);
   ball->material().color = {0.4f, 0.8f, 1, 1};
+  ball->material().shader = "Unlit";
   charge->SetLocalScale(engine::Vec3(0));
   charge->SetActive(false);
 
@@ -152,6 +166,7 @@ PlayerTank* BuildPlayerTank(engine::SceneObject& root, const TankOptions& option
   tank->BeamUp = Effect(root, "BeamUp", {0, 0.5f, 0}, false, 40, {1, 1, 0.3f, 1});
   // Renderers were gathered when the tank woke; the tree is complete only now.
   tank->CollectRenderers();
+  tank->Dissolve = AddDissolve(root, o);
   return tank;
 }
 

@@ -64,8 +64,11 @@ engine::Template MakeBulletTemplate(const char* name, int layer, BulletType type
   return {name, [=](engine::SceneObject& root) {
             AddBody(root, layer, t.BulletMass, false, t.BulletRadius);
             engine::SceneObject* visible = root.engine().CreateObject("Bullet", &root);
-            visible->AddComponent<engine::MeshRenderer>(engine::PrimitiveType::Sphere)->material().color = color;
-            visible->SetLocalScale(engine::Vec3(t.BulletRadius * 2.0f, t.BulletRadius * 2.0f, t.BulletRadius * 5.0f));
+            auto* look = visible->AddComponent<engine::MeshRenderer>(engine::PrimitiveType::Sphere);
+            // Full colour in any light: a shot must be seen at a glance.
+            look->material().shader = "Unlit";
+            look->material().color = color;
+            visible->SetLocalScale(engine::Vec3(t.BulletRadius * 2.5f, t.BulletRadius * 2.5f, t.BulletRadius * 8.0f));
             engine::ParticleSystem* sparks = AddBurst(root, "Sparks", 8, 0.15f, engine::Color(1, 0.8f, 0.3f));
             auto* bullet = root.AddComponent<MachineBullet>();
             bullet->speed = force;
@@ -79,7 +82,7 @@ engine::Template MakeBulletTemplate(const char* name, int layer, BulletType type
 
 engine::Template MakeTankBulletTemplate(const ProjectileTuning& t) {
   return MakeBulletTemplate("TankBullet", layers::Projectile, BulletType::TankBullet, t.TankBulletForce, t,
-                            engine::Color(1, 0.9f, 0.4f));
+                            engine::Color(1, 0.86f, 0.12f));
 }
 
 engine::Template MakeEnemyBulletTemplate(const ProjectileTuning& t) {
@@ -99,6 +102,8 @@ engine::Template MakeMissileTemplate(const ProjectileTuning& t) {
             auto* trail = root.AddComponent<engine::TrailRenderer>();
             trail->time = 0.4f;
             trail->startWidth = t.MissileRadius * 2.0f;
+            trail->startColor = engine::Color(1, 0.75f, 0.35f, 0.9f);
+            trail->endColor = engine::Color(0.6f, 0.6f, 0.6f, 0);
             auto* missile = root.AddComponent<Missile>();
             missile->speed = t.MissileForce;
             missile->type = BulletType::EnemyBullet;

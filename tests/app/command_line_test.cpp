@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/render/gl_window.h"
 #include "support/engine_fixture.h"
+#include "support/gl_display.h"
 
 extern char** environ;
 
@@ -44,15 +46,20 @@ class CommandLineTest : public ::testing::Test {
     std::ofstream(data.path() / "ironrace" / name) << text;
   }
 
-  Ran Run(std::vector<std::string> args) {
+  // `unset`: environment variables the run does not get (DISPLAY, to run without a screen).
+  Ran Run(std::vector<std::string> args, const std::vector<std::string>& unset = {}) {
     args.insert(args.begin(), IRONRACE_BINARY);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     // The environment is built before the fork, so the child only redirects and executes.
     std::vector<std::string> env = {"XDG_DATA_HOME=" + data.path().string()};
-    for (char** e = environ; *e; ++e)
-      if (std::string_view(*e).rfind("XDG_DATA_HOME=", 0) != 0) env.emplace_back(*e);
+    for (char** e = environ; *e; ++e) {
+      const std::string_view v(*e);
+      bool keep = v.rfind("XDG_DATA_HOME=", 0) != 0;
+      for (const auto& name : unset) keep = keep && v.rfind(name + "=", 0) != 0;
+      if (keep) env.emplace_back(*e);
+    }
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -196,3 +203,32 @@ TEST_F(CommandLineTest, TheWidgetTreeIsWrittenAtTheAskedFrame) {
 }
 
 }  // namespace
+
+TEST_F(CommandLineTest, AScreenshotWritesThatFrameAsPngAndExits) {
+  REQUIRE_TEST_DISPLAY();
+  const std::string file = (streams.path() / "shot.png").string();
+  const Ran ran = Run({"--battle", "--route", "1", "--seed", "3", "--offscreen", "--width", "320", "--height", "180",
+                       "--screenshot", file, "--frames", "30"});
+  ASSERT_EQ(ran.exitCode, 0) << ran.err;
+  EXPECT_THAT(ran.err, HasSubstr("Frame 30 written to " + file));
+  int w = 0, h = 0;
+  std::vector<uint8_t> px;
+  std::string error;
+  ASSERT_TRUE(engine::ReadPngFile(file, w, h, px, error)) << error;
+  EXPECT_EQ(w, 320);
+  EXPECT_EQ(h, 180);
+
+  const Ran bad = Run({"--battle", "--offscreen", "--screenshot", (streams.path() / "no" / "x.png").string(), "--frames", "2"});
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_THAT(bad.err, HasSubstr("x.png: cannot be written"));
+}
+
+TEST_F(CommandLineTest, WithoutADisplayTheBattleSaysSoInOneLineAndPlaysHeadless) {
+  const Ran windowless = Run({"--battle", "--route", "2", "--seed", "4"}, {"DISPLAY", "WAYLAND_DISPLAY"});
+  ASSERT_EQ(windowless.exitCode, 0) << windowless.err;
+  EXPECT_EQ(std::count(windowless.err.begin(), windowless.err.end(), '\n'), 1) << windowless.err;
+  EXPECT_THAT(windowless.err, HasSubstr("no display"));
+  EXPECT_THAT(windowless.err, HasSubstr("playing the battle headless"));
+  // The same battle as the headless one of the same flags, line for line.
+  EXPECT_EQ(windowless.out, Battle("2", "4").out);
+}

@@ -14,7 +14,7 @@
 namespace engine {
 
 // Keys by name: letters and digits as themselves ("a", "7"), and "escape", "space", "return",
-// "backspace", "left", "right", "up", "down", "tab".
+// "backspace", "left", "right", "up", "down", "tab", "lctrl" (the left Control key).
 using Key = std::string;
 
 struct RawInput {

@@ -18,6 +18,7 @@ Key KeyName(SDL_Keycode k) {
     case SDLK_UP: return "up";
     case SDLK_DOWN: return "down";
     case SDLK_TAB: return "tab";
+    case SDLK_LCTRL: return "lctrl";
     default: break;
   }
   if (k >= 0 && k < 128 && std::isalnum(k)) return Key(1, static_cast<char>(std::tolower(k)));

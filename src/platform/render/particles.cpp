@@ -4,6 +4,8 @@
 #include <cmath>
 #include <functional>
 
+#include "platform/render/render_world.h"
+
 namespace engine {
 
 namespace {
@@ -26,11 +28,19 @@ void ParticleSystem::Awake() {
   rng_.Seed(std::hash<std::string>{}(object().name));
 }
 
+ParticleSystem::~ParticleSystem() {
+  if (world_) world_->Remove(this);
+}
+
 void ParticleSystem::OnEnable() {
+  RenderWorld::Of(engine()).Add(this);
   if (playOnAwake) PlaySelf();
 }
 
-void ParticleSystem::OnDisable() { StopSelf(StopBehavior::StopEmittingAndClear); }
+void ParticleSystem::OnDisable() {
+  StopSelf(StopBehavior::StopEmittingAndClear);
+  if (world_) world_->Remove(this);
+}
 
 namespace {
 // Every other particle system on this object and below it, active ones only, without collecting them:

@@ -26,8 +26,11 @@ struct Particle {
 
 enum class StopBehavior { StopEmitting, StopEmittingAndClear };
 
+class RenderWorld;
+
 class ParticleSystem : public Component {
  public:
+  ~ParticleSystem() override;
   struct Burst {
     float time = 0;  // seconds into each cycle
     int count = 0;
@@ -79,6 +82,8 @@ class ParticleSystem : public Component {
   void FireBursts(float from, float to, bool cycleStart);
   void SetLight(bool on);
 
+  friend class RenderWorld;
+  RenderWorld* world_ = nullptr;  // where it is registered while enabled
   std::vector<Particle> particles_;
   bool playing_ = false;
   bool emitting_ = false;

@@ -1,17 +1,39 @@
 #include "platform/render/render_world.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "platform/core/log.h"
 #include "platform/render/camera.h"
+#include "platform/render/particles.h"
 #include "platform/render/renderer.h"
 
 namespace engine {
+
+namespace {
+
+// The file of a picture: the path as given, else with its first folder in lower case, as content folders
+// are named ("Sprites/Heal" is content/sprites/Heal.svg).
+std::optional<std::filesystem::path> FindSpriteFile(std::string_view path) {
+  static const std::vector<std::string> kExtensions{".svg", ".png", ".jpg", ".jpeg", ".bmp"};
+  if (auto file = FindContentFile(path, kExtensions)) return file;
+  std::string lower(path);
+  for (char& c : lower) {
+    if (c == '/') break;
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  if (lower.find('/') == std::string::npos || lower == path) return std::nullopt;
+  return FindContentFile(lower, kExtensions);
+}
+
+}  // namespace
 
 RenderWorld::RenderWorld(Engine& engine) : engine_(engine) { engine_.AddSystem(this); }
 
 RenderWorld::~RenderWorld() {
   for (Camera* c : cameras_) c->world_ = nullptr;
+  for (Renderer* r : renderers_) r->world_ = nullptr;
+  for (ParticleSystem* p : particles_) p->world_ = nullptr;
   engine_.RemoveSystem(this);
 }
 
@@ -24,6 +46,40 @@ void RenderWorld::Add(Camera* c) {
 void RenderWorld::Remove(Camera* c) {
   std::erase(cameras_, c);
   if (c->world_ == this) c->world_ = nullptr;
+}
+
+void RenderWorld::Add(Renderer* r) {
+  if (r->world_ == this) return;
+  r->world_ = this;
+  renderers_.push_back(r);
+}
+
+void RenderWorld::Remove(Renderer* r) {
+  std::erase(renderers_, r);
+  if (r->world_ == this) r->world_ = nullptr;
+}
+
+void RenderWorld::Add(ParticleSystem* p) {
+  if (p->world_ == this) return;
+  p->world_ = this;
+  particles_.push_back(p);
+}
+
+void RenderWorld::Remove(ParticleSystem* p) {
+  std::erase(particles_, p);
+  if (p->world_ == this) p->world_ = nullptr;
+}
+
+void RenderWorld::SetMesh(const std::string& name, MeshData mesh) {
+  auto& slot = meshes_[name];
+  const uint64_t version = slot.version + 1;
+  slot = std::move(mesh);
+  slot.version = version;
+}
+
+const MeshData* RenderWorld::FindMesh(std::string_view name) const {
+  auto it = meshes_.find(std::string(name));
+  return it == meshes_.end() ? nullptr : &it->second;
 }
 
 Camera* RenderWorld::mainCamera() const {
@@ -44,7 +100,7 @@ std::shared_ptr<const Sprite> RenderWorld::LoadSprite(std::string_view path) {
   std::shared_ptr<Sprite> sprite;
   if (!IsSafeContentPath(path)) {
     log::Warning("Sprite path '" + key + "' leaves the content directory; showing a placeholder");
-  } else if (auto file = FindContentFile(path, {".png", ".jpg", ".jpeg", ".bmp"})) {
+  } else if (auto file = FindSpriteFile(path)) {
     if (auto read = ReadSpriteFile(*file)) sprite = std::make_shared<Sprite>(*read);
     else log::Warning("Sprite '" + key + "' could not be read from " + file->string() + "; showing a placeholder");
   } else {

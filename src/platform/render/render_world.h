@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/render/mesh_data.h"
 #include "platform/render/sprite.h"
 
 namespace engine {
 
 class Camera;
 class Renderer;
+class ParticleSystem;
 
 class RenderWorld : public EngineSystem {
  public:
@@ -32,6 +34,15 @@ class RenderWorld : public EngineSystem {
   // Some active camera sees the renderer.
   bool AnyCameraSees(const Renderer& r) const;
 
+  // Enabled renderers and particle systems on active objects, for whoever draws them.
+  const std::vector<Renderer*>& renderers() const { return renderers_; }
+  const std::vector<ParticleSystem*>& particleSystems() const { return particles_; }
+
+  // Meshes made at run time (a road along a route, say), drawn by MeshRenderers that name them. Setting
+  // a name again replaces its shape; version() tells a drawer that has a copy that it changed.
+  void SetMesh(const std::string& name, MeshData mesh);
+  const MeshData* FindMesh(std::string_view name) const;
+
   // A picture by path, loaded once per engine; a placeholder when it cannot be found (see sprite.h).
   std::shared_ptr<const Sprite> LoadSprite(std::string_view path);
 
@@ -39,11 +50,20 @@ class RenderWorld : public EngineSystem {
 
  private:
   friend class Camera;
+  friend class Renderer;
+  friend class ParticleSystem;
   void Add(Camera* c);
   void Remove(Camera* c);
+  void Add(Renderer* r);
+  void Remove(Renderer* r);
+  void Add(ParticleSystem* p);
+  void Remove(ParticleSystem* p);
 
   Engine& engine_;
   std::vector<Camera*> cameras_;
+  std::vector<Renderer*> renderers_;
+  std::vector<ParticleSystem*> particles_;
+  std::unordered_map<std::string, MeshData> meshes_;
   std::vector<Camera*> draw_order_;  // scratch of Draw, kept to avoid a per-frame allocation
   std::unordered_map<std::string, std::shared_ptr<const Sprite>> sprites_;
 };

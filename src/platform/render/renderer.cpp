@@ -8,6 +8,16 @@
 
 namespace engine {
 
+Renderer::~Renderer() {
+  if (world_) world_->Remove(this);
+}
+
+void Renderer::OnEnable() { RenderWorld::Of(engine()).Add(this); }
+
+void Renderer::OnDisable() {
+  if (world_) world_->Remove(this);
+}
+
 bool Renderer::isVisible() const {
   if (!IsActiveAndEnabled()) return false;
   auto* world = engine().ServiceIfAny<RenderWorld>();
@@ -21,8 +31,11 @@ Bounds MeshRenderer::localBounds() const {
     case PrimitiveType::Cube:
     case PrimitiveType::Sphere:
       return {Vec3(-0.5f), Vec3(0.5f)};
+    case PrimitiveType::Wedge:
+      return {Vec3(-0.5f), Vec3(0.5f)};
     case PrimitiveType::Cylinder:
     case PrimitiveType::Capsule:
+    case PrimitiveType::Cone:
       return {Vec3(-0.5f, -1, -0.5f), Vec3(0.5f, 1, 0.5f)};
     case PrimitiveType::Plane:
       return {Vec3(-5, 0, -5), Vec3(5, 0, 5)};

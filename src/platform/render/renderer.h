@@ -16,8 +16,15 @@
 
 namespace engine {
 
+class RenderWorld;
+
 class Renderer : public Component {
  public:
+  ~Renderer() override;
+  // Subclasses that override these call them too: they keep the renderer on the drawing list.
+  void OnEnable() override;
+  void OnDisable() override;
+
   // This renderer's own material instance.
   Material& material() { return material_; }
   const Material& material() const { return material_; }
@@ -29,13 +36,17 @@ class Renderer : public Component {
   bool isVisible() const;
 
  private:
+  friend class RenderWorld;
   Material material_;
+  RenderWorld* world_ = nullptr;  // where it is registered while enabled
 };
 
-enum class PrimitiveType { Cube, Sphere, Cylinder, Capsule, Plane, Mesh };
+enum class PrimitiveType { Cube, Sphere, Cylinder, Capsule, Plane, Mesh, Cone, Wedge };
 
-// Draws one primitive shape, or a named mesh of the content. The usual unit shapes: cube and sphere of
-// size 1, cylinder and capsule of diameter 1 and height 2 (along y), plane of 10 x 10 on the x-z plane.
+// Draws one primitive shape, or a named mesh (RenderWorld::SetMesh). The usual unit shapes: cube and sphere
+// of size 1, cylinder, capsule and cone of diameter 1 and height 2 (along y, the cone's tip up), plane of
+// 10 x 10 on the x-z plane, and a wedge: the unit cube cut from its top back edge (-z) to its bottom front
+// edge (+z), a ramp rising toward the back.
 class MeshRenderer : public Renderer {
  public:
   explicit MeshRenderer(PrimitiveType shape = PrimitiveType::Cube) : primitive(shape) {}
@@ -104,7 +115,10 @@ class TrailRenderer : public Renderer {
 
   Bounds bounds() const override;
   void LateUpdate() override;
-  void OnDisable() override { Clear(); }
+  void OnDisable() override {
+    Clear();
+    Renderer::OnDisable();
+  }
 
  private:
   void Forget(double now);

@@ -1,7 +1,12 @@
 #include "platform/render/sprite.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <cmath>
 #include <fstream>
+
+#include <librsvg/rsvg.h>
 
 #include "platform/core/engine.h"
 #include "platform/render/render_world.h"
@@ -68,9 +73,37 @@ std::optional<std::pair<int, int>> JpegSize(std::ifstream& in) {
   }
   return std::nullopt;
 }
+
+// An SVG file's size in pixels: its width and height, else its view box.
+std::optional<std::pair<int, int>> SvgSize(const fs::path& file) {
+  RsvgHandle* handle = rsvg_handle_new_from_file(file.c_str(), nullptr);
+  if (!handle) return std::nullopt;
+  gdouble w = 0, h = 0;
+  if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h)) {
+    gboolean hasViewBox = FALSE;
+    RsvgRectangle viewBox{};
+    rsvg_handle_get_intrinsic_dimensions(handle, nullptr, nullptr, nullptr, nullptr, &hasViewBox, &viewBox);
+    if (hasViewBox) w = viewBox.width, h = viewBox.height;
+  }
+  g_object_unref(handle);
+  const auto iw = static_cast<int64_t>(std::ceil(std::clamp(w, 0.0, 1e6))), ih = static_cast<int64_t>(std::ceil(std::clamp(h, 0.0, 1e6)));
+  if (!Plausible(iw, ih)) return std::nullopt;
+  return std::pair{int(iw), int(ih)};
+}
 }  // namespace
 
 std::optional<Sprite> ReadSpriteFile(const fs::path& file) {
+  std::string ext = file.extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext == ".svg") {
+    auto size = SvgSize(file);
+    if (!size) return std::nullopt;
+    Sprite s;
+    s.file = file;
+    s.width = size->first;
+    s.height = size->second;
+    return s;
+  }
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
   using Reader = std::optional<std::pair<int, int>> (*)(std::ifstream&);

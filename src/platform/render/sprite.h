@@ -1,7 +1,8 @@
 // Pictures loaded by path from the content directory ("Sprites/" + card id).
 //
 // A path names a file under the content directory (platform/core/content.h), with or without its extension
-// (.png, .jpg, .jpeg, .bmp are tried in turn). A picture that is missing or unreadable, or a path that
+// (.svg, .png, .jpg, .jpeg, .bmp are tried in turn), its first folder as given or in lower case
+// ("Sprites/Heal" finds content/sprites/Heal.svg). An SVG's size is its width and height in pixels. A picture that is missing or unreadable, or a path that
 // would leave the content directory, gives a placeholder and one warning per path; loading never fails.
 #pragma once
 
