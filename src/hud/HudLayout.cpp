@@ -136,30 +136,34 @@ HoldButton* HeldControl(engine::Engine& e, const std::string& name, SceneObject*
 }
 
 void BuildRaceBar(engine::Engine& e, UIManager& ui, float width) {
-  SceneObject* frame = Widget(e, "RaceBar", ui.HUD, kTop, {0, -58}, {width + 120, 84});
+  SceneObject* frame = Widget(e, "RaceBar", ui.HUD, kTop, {0, -74}, {width + 140, 124});
   Sliced(frame, sprites::kRaceTrack, Color{1, 1, 1, 0.95f});
-  SceneObject* barObj = Widget(e, "ProgressBar", frame, kCenter, {0, 0}, {width, 8});
+  SceneObject* barObj = Widget(e, "ProgressBar", frame, kCenter, {-10, 0}, {width, 8});
   auto* bar = barObj->AddComponent<ProgressBarScript>();
   bar->width = width;
   const char* icons[2] = {sprites::kTankPlayer, sprites::kTankEnemy};
   const Color fills[2] = {kPlayerBlue, kEnemyRed};
-  for (std::size_t i = 0; i < 2; ++i) {
-    // The player's icon rides just above the line, the opponent's just below, so they never cover each other.
-    const float y = i == 0 ? 14.0f : -14.0f;
-    SceneObject* icon = Widget(e, i == 0 ? "PlayerIcon" : "EnemyIcon", barObj, kCenter, {-width / 2, y}, {64, 64});
+  // The opponent first, so the player's icon is drawn over it where they meet.
+  for (std::size_t i : {std::size_t{1}, std::size_t{0}}) {
+    // The player's icon rides in the upper lane, the opponent's in the lower, each with its health beside.
+    // The bar moves the icon along its lane (x only); the lane holds its height.
+    SceneObject* lane = Widget(e, i == 0 ? "PlayerLane" : "EnemyLane", barObj, kCenter, {0, i == 0 ? 28.0f : -28.0f},
+                               {width, 48});
+    SceneObject* icon = Widget(e, i == 0 ? "PlayerIcon" : "EnemyIcon", lane, kCenter, {-width / 2, 0}, {48, 48});
     auto* widget = icon->AddComponent<ProgressTank>();
     widget->TankImage = Picture(Widget(e, "Tank", icon, kStretch, {0, 0}, {0, 0}), icons[i]);
     widget->TankSprite = {icons[i]};
-    SceneObject* health = Widget(e, "Health", icon, kCenter, {0, i == 0 ? 38.0f : -38.0f}, {60, 10});
+    SceneObject* health = Widget(e, "Health", icon, {{1, 0.5f}, {1, 0.5f}}, {6, 0}, {44, 10}, true, {0, 0.5f});
     Sliced(health, sprites::kBarFrame, Color{0, 0, 0, 0.6f});
     bar->FillImages[i] = FillBar(Widget(e, "Fill", health, kStretch, {0, 0}, {-4, -4}), sprites::kBarFill, fills[i]);
-    widget->ZapEffect = Widget(e, "Zap", icon, kCenter, {-30, 30}, {34, 34}, false);
+    const float out = i == 0 ? 4.0f : -4.0f;  // markers trail the icon in its own lane
+    widget->ZapEffect = Widget(e, "Zap", icon, kCenter, {-34, out}, {30, 30}, false);
     Picture(widget->ZapEffect, sprites::kZap);
-    widget->SlowDown = Widget(e, "SlowDown", icon, kCenter, {0, 34}, {34, 34}, false);
+    widget->SlowDown = Widget(e, "SlowDown", icon, kCenter, {-64, out}, {30, 30}, false);
     Picture(widget->SlowDown, sprites::kSlowDown);
-    widget->Block = Widget(e, "Block", icon, kCenter, {30, 30}, {34, 34}, false);
+    widget->Block = Widget(e, "Block", icon, kCenter, {-94, out}, {30, 30}, false);
     Picture(widget->Block, sprites::kBlock);
-    widget->FireEffect = Widget(e, "Fire", icon, kCenter, {0, 0}, {70, 70}, false);
+    widget->FireEffect = Widget(e, "Fire", icon, kCenter, {0, 0}, {60, 60}, false);
     Picture(widget->FireEffect, sprites::kFire, Color{1, 1, 1, 0.9f});
     bar->Tanks[i] = icon;
     bar->ProgressTank[i] = widget;
@@ -249,8 +253,8 @@ void BuildVersus(engine::Engine& e, UIManager& ui, SceneObject* canvas) {
     Sliced(s, sprites::kPanelDark, color);
     Picture(Widget(e, "Tank", s, kTop, {0, -120}, {180, 180}), tank);
     who.widget = Label(e, "Name", s, kCenter, {0, -40}, {560, 80}, "", 52);
-    Picture(Widget(e, "Trophy", s, kBottom, {-70, 80}, {64, 64}), sprites::kTrophy);
-    points.widget = Label(e, "Points", s, kBottom, {40, 80}, {180, 64}, "", 44, TextAnchor::MiddleLeft, kGoldText);
+    Picture(Widget(e, "Trophy", s, kBottom, {-60, 80}, {72, 72}), sprites::kTrophy);
+    points.widget = Label(e, "Points", s, kBottom, {60, 80}, {160, 72}, "", 56, TextAnchor::MiddleLeft, kGoldText);
   };
   side("Player", -450, sprites::kTankPlayer, kPlayerBlue, ui.PlayerName, ui.PlayerPoints);
   side("Enemy", 450, sprites::kTankEnemy, kEnemyRed, ui.EnemyName, ui.EnemyPoints);
@@ -335,7 +339,8 @@ void BuildTutorial(engine::Engine& e, UIManager& ui, SceneObject* canvas, const 
   t->Block = FullScreen(e, "Block", root, false);
   Picture(t->Block, nullptr, Color{0, 0, 0, 0.55f}, true);
   t->Path = Widget(e, "Path", root, kTop, {0, -190}, {900, 60}, false);
-  Label(e, "Line", t->Path, kStretch, {0, 0}, {0, 0}, "Race along the road to the finish line!", 40,
+  Sliced(t->Path, sprites::kPanelDark, Color{1, 1, 1, 0.85f});
+  Label(e, "Line", t->Path, kStretch, {0, 0}, {-40, -8}, "Race along the road to the finish line!", 40,
         TextAnchor::MiddleCenter, kGoldText);
   t->WelcomeMsg = Panel(e, "WelcomeMsg", root, {0, 140},
                         {"Welcome, commander! Your tank drives by itself. Win the race to the finish line.",
@@ -466,6 +471,13 @@ void FinishHud(UIManager& ui, SceneObject* firstEnemy) {
           t->raycastTarget = false;
         }
       }
+      if (child->name == "Fill")
+        if (auto* img = child->GetComponent<engine::Image>()) {
+          // The missing share dims the round card from the top, in the card's own shape.
+          img->sprite = {sprites::kButtonRound};
+          img->fillOrigin = 1;
+          c.SetSizeDelta({0, 0});
+        }
       if (auto* g = child->GetComponent<engine::Graphic>()) g->raycastTarget = false;
     }
   }

@@ -23,7 +23,16 @@ engine::Routine ProgressTank::FireBurst() {
 
 void ProgressTank::ShowZap() {
   zapped = true;
-  if (ZapEffect) ZapEffect->SetActive(true);
+  if (!ZapEffect) return;
+  ZapEffect->SetActive(true);
+  StopRoutine(zapRoutine_);
+  zapRoutine_ = StartRoutine(ZapFades());
+}
+
+engine::Routine ProgressTank::ZapFades() {
+  co_await engine::WaitSeconds(kZapSeconds);
+  zapped = false;
+  ZapEffect->SetActive(false);
 }
 
 void ProgressTank::ShowSlowDown(float time) {

@@ -10,6 +10,8 @@ class ProgressTank : public engine::Component {
  public:
   // How long the fire burst shows on the icon.
   static constexpr float kFireSeconds = 1.0f;
+  // How long the zap marker shows; it goes by its own look, as the banner's zap message does.
+  static constexpr float kZapSeconds = 2.0f;
 
   engine::SpriteHandle DamagedSprite{"Sprites/TankDestroyed"};
   engine::SpriteHandle TankSprite;               // the normal icon; read from TankImage at start when unset
@@ -19,7 +21,7 @@ class ProgressTank : public engine::Component {
   engine::SceneObject* SlowDown = nullptr;
   engine::SceneObject* Block = nullptr;
 
-  bool zapped = false;     // the zap marker is shown (nothing hides it again)
+  bool zapped = false;     // the zap marker is shown (it goes by itself after kZapSeconds)
   bool slowed = false;
   bool blocked = false;
   bool damaged = false;    // the destroyed icon is shown, for 4 s
@@ -38,6 +40,8 @@ class ProgressTank : public engine::Component {
  private:
   engine::Routine HideSlowDownAfter(float time);
   engine::Routine FireBurst();
+  engine::Routine ZapFades();
+  engine::RoutineId zapRoutine_{};
 };
 
 }  // namespace ironrace

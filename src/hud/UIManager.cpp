@@ -83,9 +83,10 @@ engine::Routine UIManager::Opening() {
 
 engine::Routine UIManager::VersusScreen() {
   if (GameManager* game = GameManager::Instance) {
-    PlayerName = game->Me.Name;
+    // A profile without a name yet (a first run, the AI in Training) still gets a line on the screen.
+    PlayerName = game->Me.Name.empty() ? std::string("You") : game->Me.Name;
     PlayerPoints = std::to_string(game->Me.Trophies());
-    EnemyName = game->Opponent.Name;
+    EnemyName = game->Opponent.Name.empty() ? std::string("Opponent") : game->Opponent.Name;
     EnemyPoints = std::to_string(game->Opponent.Trophies());
   }
   co_await engine::WaitSeconds(kVersusDelay);

@@ -148,6 +148,17 @@ TEST_F(RaceBar, TheIconsShowTheDestroyedPictureAndTheFireBurstForTheirTime) {
   EXPECT_EQ(W(1).TankImage->sprite.path, "Sprites/TankEnemy") << "the normal icon is back after 4 s";
 }
 
+TEST_F(RaceBar, TheZapMarkerGoesByItselfAndANewZapKeepsItLonger) {
+  bar->ShowEnemyZapped();
+  StepSeconds(ProgressTank::kZapSeconds * 0.75f);
+  bar->ShowEnemyZapped();
+  StepSeconds(ProgressTank::kZapSeconds * 0.5f);
+  EXPECT_TRUE(W(1).ZapEffect->activeSelf()) << "the second zap shows for its whole time";
+  StepSeconds(ProgressTank::kZapSeconds * 0.6f);
+  EXPECT_FALSE(W(1).ZapEffect->activeSelf());
+  EXPECT_FALSE(W(1).zapped);
+}
+
 TEST_F(RaceBar, TheFillImagesShowTheHealth) {
   engine::Image* fills[2];
   for (std::size_t i = 0; i < 2; ++i) {

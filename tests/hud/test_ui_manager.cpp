@@ -293,7 +293,7 @@ TEST_F(HudTest, TheWidgetTreeGivesReferenceRectanglesAtAnyScreenSize) {
     const auto* versus = Find(tree, {"VSScreen"});
     ASSERT_NE(versus, nullptr);
     EXPECT_EQ((*versus)["active"], false);
-    const auto* fill = Find(tree, {"HUD", "RaceBar", "ProgressBar", "PlayerIcon", "Health", "Fill"});
+    const auto* fill = Find(tree, {"HUD", "RaceBar", "ProgressBar", "PlayerLane", "PlayerIcon", "Health", "Fill"});
     ASSERT_NE(fill, nullptr);
     EXPECT_EQ((*fill)["fill"], 1.0);
   }
