@@ -45,6 +45,7 @@ constexpr Anchor kBottomRight{{1, 0}, {1, 0}};
 constexpr Anchor kStretch{{0, 0}, {1, 1}};
 
 const Color kInk{1, 1, 1, 1};
+const Color kDarkInk{0.11f, 0.14f, 0.19f, 1};  // text on the light panels
 const Color kGoldText{1, 0.84f, 0.3f, 1};
 const Color kPlayerBlue{0.3f, 0.65f, 1, 1};
 const Color kEnemyRed{1, 0.35f, 0.3f, 1};
@@ -240,7 +241,7 @@ SceneObject* CenterPanel(engine::Engine& e, const std::string& name, SceneObject
                          const std::string& title, HudText* titleText = nullptr) {
   SceneObject* p = Widget(e, name, parent, kCenter, {0, 0}, size, false);
   Sliced(p, sprites::kPanel, kInk, true);  // catches taps, so nothing behind it reacts
-  auto* t = Label(e, "Title", p, kTop, {0, -70}, {size.x - 80, 90}, title, 56);
+  auto* t = Label(e, "Title", p, kTop, {0, -70}, {size.x - 80, 90}, title, 60, TextAnchor::MiddleCenter, kDarkInk);
   if (titleText) titleText->widget = t;
   return p;
 }
@@ -269,17 +270,22 @@ void BuildEndScreens(engine::Engine& e, UIManager& ui, SceneObject* canvas) {
   ui.ResultScreen = CenterPanel(e, "ResultScreen", canvas, {960, 680}, "", &ui.ResultTitle);
   Picture(Widget(e, "Gold", ui.ResultScreen, kCenter, {-300, 40}, {120, 120}), sprites::kGold);
   ui.ResultRewards.widget = Label(e, "Rewards", ui.ResultScreen, kCenter, {60, 30}, {560, 260}, "", 44,
-                                  TextAnchor::MiddleLeft);
-  TapButton(e, "MenuButton", ui.ResultScreen, kBottom, {-300, 90}, {260, 110}, sprites::kButtonRect,
-            Color{0.3f, 0.6f, 1, 1}, "Menu", [u] { u->GoToMenu(); });
-  TapButton(e, "DoubleButton", ui.ResultScreen, kBottom, {0, 90}, {260, 110}, sprites::kButtonRect,
-            Color{1, 0.75f, 0.2f, 1}, "x2 Gold", [u] { u->WatchVideo(); });
+                                  TextAnchor::MiddleLeft, kDarkInk);
+  ui.ResultButtons.push_back(&TapButton(e, "MenuButton", ui.ResultScreen, kBottom, {-300, 90}, {260, 110},
+                                       sprites::kButtonRect, Color{0.3f, 0.6f, 1, 1}, "Menu", [u] { u->GoToMenu(); })
+                                 ->object());
+  ui.ResultButtons.push_back(&TapButton(e, "DoubleButton", ui.ResultScreen, kBottom, {0, 90}, {260, 110},
+                                       sprites::kButtonRect, Color{1, 0.75f, 0.2f, 1}, "x2 Gold",
+                                       [u] { u->WatchVideo(); })
+                                 ->object());
   ui.RematchBtn = &TapButton(e, "RematchButton", ui.ResultScreen, kBottom, {300, 90}, {260, 110},
                              sprites::kButtonRect, Color{0.4f, 0.85f, 0.4f, 1}, "Rematch", [u] { u->Rematch(); })
                        ->object();
+  ui.ResultButtons.push_back(ui.RematchBtn);
 
   ui.RematchDialogue = CenterPanel(e, "RematchDialogue", canvas, {820, 460}, "Rematch?");
-  Label(e, "Line", ui.RematchDialogue, kCenter, {0, 10}, {700, 120}, "Your opponent wants a rematch", 40);
+  Label(e, "Line", ui.RematchDialogue, kCenter, {0, 10}, {700, 120}, "Your opponent wants a rematch", 40,
+        TextAnchor::MiddleCenter, kDarkInk);
   TapButton(e, "Accept", ui.RematchDialogue, kBottom, {-170, 90}, {280, 110}, sprites::kButtonRect,
             Color{0.4f, 0.85f, 0.4f, 1}, "Accept", [u] { u->AcceptRematch(); });
   TapButton(e, "Decline", ui.RematchDialogue, kBottom, {170, 90}, {280, 110}, sprites::kButtonRect,
@@ -292,10 +298,10 @@ void BuildEndScreens(engine::Engine& e, UIManager& ui, SceneObject* canvas) {
   auto* popupObj = CenterPanel(e, "DoubledGold", canvas, {760, 520}, "Gold doubled!");
   auto* popup = popupObj->AddComponent<InGamePopup>();
   Picture(Widget(e, "Gold", popupObj, kCenter, {-220, 20}, {110, 110}), sprites::kGold);
-  popup->Reward.widget = Label(e, "Reward", popupObj, kCenter, {-60, 20}, {160, 90}, "", 52);
-  Label(e, "Arrow", popupObj, kCenter, {60, 20}, {80, 90}, ">", 52);
+  popup->Reward.widget = Label(e, "Reward", popupObj, kCenter, {-60, 20}, {160, 90}, "", 52, TextAnchor::MiddleCenter, kDarkInk);
+  Label(e, "Arrow", popupObj, kCenter, {60, 20}, {80, 90}, ">", 52, TextAnchor::MiddleCenter, kDarkInk);
   popup->Double.widget = Label(e, "Double", popupObj, kCenter, {190, 20}, {180, 90}, "", 60,
-                               TextAnchor::MiddleCenter, kGoldText);
+                               TextAnchor::MiddleCenter, Color{0.85f, 0.55f, 0.05f, 1});
   TapButton(e, "OK", popupObj, kBottom, {0, 85}, {260, 110}, sprites::kButtonRect, Color{0.3f, 0.6f, 1, 1}, "OK",
             [popup] { popup->OKPressed(); });
   ui.DoubledGold = popup;
@@ -304,7 +310,7 @@ void BuildEndScreens(engine::Engine& e, UIManager& ui, SceneObject* canvas) {
   SceneObject* question = CenterPanel(e, "GoToMainMenu", canvas, {900, 480}, "Leave the battle?");
   auto* popup2 = question->AddComponent<engine::Popup>();
   popup2->InGame = true;
-  popup2->Message = Label(e, "Message", question, kCenter, {0, 20}, {780, 140}, "", 40);
+  popup2->Message = Label(e, "Message", question, kCenter, {0, 20}, {780, 140}, "", 40, TextAnchor::MiddleCenter, kDarkInk);
   TapButton(e, "OK", question, kBottom, {-170, 90}, {280, 110}, sprites::kButtonRect, Color{0.9f, 0.35f, 0.3f, 1},
             "Leave", [popup2] { popup2->OK(); });
   TapButton(e, "Close", question, kBottom, {170, 90}, {280, 110}, sprites::kButtonRect, Color{0.4f, 0.85f, 0.4f, 1},

@@ -18,6 +18,7 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/joystick.h"
 #include "platform/ui/popup.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/selectable.h"
 #include "powerups/PowerupButton.h"
 #include "profile/GameManager.h"
@@ -284,8 +285,18 @@ void UIManager::OpenResult(bool win) {
   resultOpened = true;
   resultWin = win;
   ResultTitle = win ? "Victory" : "Defeat";
-  ResultRewards = "";
+  ResultRewards = "Counting your rewards...";
+  Show(MenuBtn, false);  // the result has its own way to the menu
   Show(RematchBtn, levelManager && levelManager->IsOnline());
+  // The shown buttons in one centred row.
+  std::vector<engine::SceneObject*> row;
+  for (engine::SceneObject* b : ResultButtons)
+    if (b && b->activeSelf()) row.push_back(b);
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    auto& rt = engine::RectTransform::Of(*row[i]);
+    const float x = (static_cast<float>(i) - 0.5f * static_cast<float>(row.size() - 1)) * kResultButtonStep;
+    rt.SetAnchoredPosition({x, rt.anchoredPosition().y});
+  }
   Show(ResultScreen, true);
 }
 

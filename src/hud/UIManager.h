@@ -49,6 +49,7 @@ class UIManager : public BattleHud {
   // How long the red flash takes to fade away again.
   static constexpr float kRedFlashSeconds = 0.35f;
   static constexpr float kRedFlashAlpha = 0.45f;
+  static constexpr float kResultButtonStep = 300;  // reference units between the result view's buttons
   static constexpr const char* kLeaveQuestion = "Want to close the game and go to mainmenu?";
 
   LevelManager* levelManager = nullptr;
@@ -60,6 +61,7 @@ class UIManager : public BattleHud {
   HudText ResultTitle;                            // "Victory" / "Defeat" on the result view
   HudText ResultRewards;                          // the booked rewards, one per line
   engine::SceneObject* RematchBtn = nullptr;      // on the result view, online only
+  std::vector<engine::SceneObject*> ResultButtons;  // the result view's row; the shown ones are centred
   engine::SceneObject* LevelUpPopup = nullptr;
   engine::SceneObject* RankUpPopup = nullptr;
   PlayerRewards myRewards;                        // rewards of the finished battle
