@@ -460,6 +460,8 @@ void FinishHud(UIManager& ui, SceneObject* firstEnemy) {
     rt.SetAnchoredPosition({-span / 2 + kSlot / 2 + static_cast<float>(i) * (kSlot + kGap), 0});
     if (!o.GetComponent<engine::Image>()) Picture(&o, sprites::kButtonRound, Color{0.12f, 0.16f, 0.24f, 0.9f}, true);
     if (!o.GetComponent<engine::Button>()) o.AddComponent<engine::Button>()->onClick.AddListener([b] { b->Pressed(); });
+    // An empty slot shows no card picture until a card is dealt to it.
+    if (b->PowerUpImage && b->PowerUpImage->sprite.empty()) b->PowerUpImage->object().SetActive(false);
     for (SceneObject* child : o.children()) {
       auto& c = engine::RectTransform::Of(*child);
       c.SetAnchors({0, 0}, {1, 1});

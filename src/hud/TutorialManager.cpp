@@ -65,6 +65,7 @@ void TutorialManager::QueueWelcome() {
     ScreenFadeIn(2, [this] {
       StartRoutine(GoToTank());
       ShowPanel(WelcomeMsg, false);
+      Show(Path, false);  // the tour is over; the road is the tank's again
       if (CameraFollow) CameraFollow->GoToTank();
       ScreenFadeOut(2);
     });
