@@ -19,6 +19,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/selectable.h"
 #include "platform/ui/text.h"
+#include "platform/ui/tween.h"
 #include "powerups/PowerupButton.h"
 #include "tanks/TargetScript.h"
 
@@ -218,6 +219,21 @@ void BuildTankInfo(engine::Engine& e, UIManager& ui, PlayerTank* player) {
   ui.TankInfo = info;
 }
 
+// A pop-in on each activation: the widget swells from `from` of its size to all of it, overshooting a little.
+engine::UITransform* PopIn(SceneObject* o, float from, float seconds) {
+  auto* t = o->AddComponent<engine::UITransform>();
+  t->AutoStart = false;
+  t->StartOnEnable = true;
+  engine::TransformElement grow;
+  grow.Type = engine::TransformType::Scale;
+  grow.AnimationType = engine::AnimationType::Swing;
+  grow.StartValue = {from, from, 1, 0};
+  grow.FinishValue = {1, 1, 1, 0};
+  grow.Duration = seconds;
+  t->Elements.push_back(grow);
+  return t;
+}
+
 void BuildBanner(engine::Engine& e, UIManager& ui, SceneObject* canvas) {
   // Under the race bar at the right: the road runs through the middle of the screen.
   SceneObject* root = Widget(e, "Messages", canvas, kTopRight, {-330, -190}, {580, 120});
@@ -233,6 +249,10 @@ void BuildBanner(engine::Engine& e, UIManager& ui, SceneObject* canvas) {
   Picture(msg->ZapEffect, sprites::kZap);
   msg->TankDestoyed = Widget(e, "DestroyedPicture", msg->Message, {{0, 0.5f}, {0, 0.5f}}, {62, 0}, {96, 96}, false);
   Picture(msg->TankDestoyed, sprites::kTankDestroyed);
+  PopIn(msg->Message, 0.3f, 0.35f);
+  PopIn(msg->TankDestoyed, 0.1f, 0.3f);
+  msg->FillPanel = fillFrame;
+  PopIn(fillFrame, 0.1f, 0.3f);
   ui.Messages = msg;
 }
 

@@ -8,6 +8,7 @@
 #include "hud/MessageItem.h"
 #include "hud/MessageScript.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/tween.h"
 #include "support/engine_fixture.h"
 #include "tanks/GhostTankScript.h"
 #include "tanks/Tank.h"
@@ -209,6 +210,45 @@ TEST_F(CountDial, ABubbleFollowsItsObjectUntilHidden) {
   bubble->Hide();
   EXPECT_FALSE(target->activeSelf());
   EXPECT_FALSE(bubble->object().activeSelf());
+}
+
+}  // namespace
+
+namespace {
+
+class AnimatedBanner : public Banner {
+ protected:
+  AnimatedBanner() {
+    // The banner pops in when shown; hiding plays it back out before it goes.
+    anim = banner->Message->AddComponent<engine::UITransform>();
+    anim->AutoStart = false;
+    anim->StartOnEnable = true;
+    engine::TransformElement grow;
+    grow.Type = engine::TransformType::Scale;
+    grow.StartValue = {0.2f, 0.2f, 1, 0};
+    grow.FinishValue = {1, 1, 1, 0};
+    grow.Duration = 0.4f;
+    anim->Elements.push_back(grow);
+    banner->MessageAnim = anim;  // the banner found its animations when it started; this one came later
+  }
+  engine::UITransform* anim = nullptr;
+};
+
+TEST_F(AnimatedBanner, PlaysOutBeforeItHidesAndANewMessageKeepsIt) {
+  banner->ShowZapMessage();
+  StepSeconds(2.05f);
+  EXPECT_TRUE(Showing()) << "the timer ran out; the banner plays back out first";
+  EXPECT_LT(banner->Message->localScale().x, 1.0f);
+  StepSeconds(0.5f);
+  EXPECT_FALSE(Showing());
+
+  banner->ShowZapMessage();
+  StepSeconds(2.1f);
+  banner->ShowFireMessage();  // while it plays out
+  StepSeconds(1.0f);
+  EXPECT_TRUE(Showing()) << "the new message keeps the banner";
+  EXPECT_FLOAT_EQ(banner->Message->localScale().x, 1.0f) << "and brings it back in whole";
+  EXPECT_EQ(banner->MessageText, "Enemy Tank On Fire");
 }
 
 }  // namespace
