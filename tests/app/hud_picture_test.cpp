@@ -11,6 +11,7 @@
 #include "scenes/BattleRunner.h"
 #include "support/engine_fixture.h"
 #include "support/gl_picture.h"
+#include "support/widget_tree_find.h"
 
 namespace {
 
@@ -41,19 +42,6 @@ class HudPictureTest : public testsupport::EngineTest {
     rig_.renderer().SetCanvasDrawer(nullptr);
     canvas_.reset();
   }
-  // The widget at a path of names in the tree, or null.
-  static const nlohmann::ordered_json* Find(const nlohmann::ordered_json& node, std::initializer_list<const char*> path) {
-    const nlohmann::ordered_json* at = &node;
-    for (const char* name : path) {
-      const nlohmann::ordered_json* next = nullptr;
-      if (at->contains("children"))
-        for (const auto& c : (*at)["children"])
-          if (c["name"] == name) next = &c;
-      if (!next) return nullptr;
-      at = next;
-    }
-    return at;
-  }
   // The share of the pixels in the middle of a widget's rectangle, offset by (fx, fy) of its size,
   // that pass `test`; the rectangle is on the reference canvas, the picture from its top-left.
   template <class Test>
@@ -77,11 +65,11 @@ TEST_F(HudPictureTest, TheVersusScreenShowsBothTanksWhereTheTreePutsThem) {
   StepTo(200);  // 3.3 s: the versus screen
   const auto tree = ironrace::WidgetTree(ironrace::UIManager::Instance()->object());
   const Picture p = rig_.Read();
-  const auto* versus = Find(tree, {"VSScreen"});
+  const auto* versus = testsupport::FindWidget(tree, {"VSScreen"});
   ASSERT_NE(versus, nullptr);
   ASSERT_TRUE((*versus)["active"].get<bool>());
-  const auto* player = Find(tree, {"VSScreen", "Player", "Tank"});
-  const auto* enemy = Find(tree, {"VSScreen", "Enemy", "Tank"});
+  const auto* player = testsupport::FindWidget(tree, {"VSScreen", "Player", "Tank"});
+  const auto* enemy = testsupport::FindWidget(tree, {"VSScreen", "Enemy", "Tank"});
   ASSERT_TRUE(player && enemy);
   // The tank pictures' bodies sit a little below their middles.
   EXPECT_GT(ShareIn(p, *player, -0.1f, 0.05f, testsupport::Bluish), 0.3f);
@@ -93,9 +81,9 @@ TEST_F(HudPictureTest, InTheRaceTheFireControlsAreDrawnWhereTheTreePutsThem) {
   StepTo(430);  // 7.2 s: the HUD is up and the tanks drive
   const auto tree = ironrace::WidgetTree(ironrace::UIManager::Instance()->object());
   const Picture p = rig_.Read();
-  const auto* attack = Find(tree, {"HUD", "AttackBtn"});
-  const auto* charged = Find(tree, {"HUD", "ChargedBtn"});
-  const auto* faster = Find(tree, {"HUD", "FasterBtn"});
+  const auto* attack = testsupport::FindWidget(tree, {"HUD", "AttackBtn"});
+  const auto* charged = testsupport::FindWidget(tree, {"HUD", "ChargedBtn"});
+  const auto* faster = testsupport::FindWidget(tree, {"HUD", "FasterBtn"});
   ASSERT_TRUE(attack && charged && faster);
   ASSERT_TRUE((*attack)["active"].get<bool>());
   // Each disc in its colour, sampled on its ring, between its icon and its rim.

@@ -19,6 +19,7 @@
 #include "platform/ui/text.h"
 #include "profile/GameManager.h"
 #include "support/engine_fixture.h"
+#include "support/widget_tree_find.h"
 
 namespace {
 
@@ -255,19 +256,7 @@ TEST_F(HudTest, TheDroppingLabelBouncesAndSettlesExactlyOnItsHeight) {
 
 namespace {
 
-// Finds a widget by its path of names in the tree the dump writes.
-const nlohmann::ordered_json* Find(const nlohmann::ordered_json& node, std::initializer_list<std::string> path) {
-  const nlohmann::ordered_json* at = &node;
-  for (const auto& name : path) {
-    const nlohmann::ordered_json* next = nullptr;
-    if (at->contains("children"))
-      for (const auto& c : (*at)["children"])
-        if (c["name"] == name) next = &c;
-    if (!next) return nullptr;
-    at = next;
-  }
-  return at;
-}
+using testsupport::FindWidget;
 
 TEST_F(HudTest, TheWidgetTreeGivesReferenceRectanglesAtAnyScreenSize) {
   Open(GameModes::Training, true);
@@ -278,22 +267,22 @@ TEST_F(HudTest, TheWidgetTreeGivesReferenceRectanglesAtAnyScreenSize) {
     engine().SetScreenSize(w, h);
     const auto tree = ironrace::WidgetTree(ui->object());
     EXPECT_EQ(tree["rect"], nlohmann::ordered_json({0.0, 0.0, 1920.0, 1080.0}));
-    const auto* menu = Find(tree, {"MenuBtn"});
+    const auto* menu = FindWidget(tree, {"MenuBtn"});
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ((*menu)["rect"], nlohmann::ordered_json({25.0, 945.0, 110.0, 110.0})) << "upper left corner";
     EXPECT_EQ((*menu)["interactable"], true);
     EXPECT_EQ((*menu)["sprite"], "Sprites/Pause");
-    const auto* stick = Find(tree, {"HUD", "Joystick"});
+    const auto* stick = FindWidget(tree, {"HUD", "Joystick"});
     ASSERT_NE(stick, nullptr);
     EXPECT_LT((*stick)["rect"][0].get<double>(), 960) << "the stick sits at the left";
     EXPECT_EQ((*stick)["interactable"], true);
-    const auto* energy = Find(tree, {"HUD", "TankInfo", "EnergyText"});
+    const auto* energy = FindWidget(tree, {"HUD", "TankInfo", "EnergyText"});
     ASSERT_NE(energy, nullptr);
     EXPECT_EQ((*energy)["text"], "42");
-    const auto* versus = Find(tree, {"VSScreen"});
+    const auto* versus = FindWidget(tree, {"VSScreen"});
     ASSERT_NE(versus, nullptr);
     EXPECT_EQ((*versus)["active"], false);
-    const auto* fill = Find(tree, {"HUD", "RaceBar", "ProgressBar", "PlayerLane", "PlayerIcon", "Health", "Fill"});
+    const auto* fill = FindWidget(tree, {"HUD", "RaceBar", "ProgressBar", "PlayerLane", "PlayerIcon", "Health", "Fill"});
     ASSERT_NE(fill, nullptr);
     EXPECT_EQ((*fill)["fill"], 1.0);
   }
