@@ -1,5 +1,7 @@
 #include "hud/ScreenFade.h"
 
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
 #include "platform/ui/fade_screen.h"
 
 namespace ironrace {
@@ -9,6 +11,16 @@ void ScreenFadeIn(float speed, std::function<void()> onComplete) {
     fade->FadeIn(speed, std::move(onComplete), false);
   else if (onComplete)
     onComplete();
+}
+
+void LoadMainMenu(engine::Engine& engine) {
+  constexpr int kMenuScene = 1;
+  if (engine.sceneName(kMenuScene).empty()) {
+    engine::log::Info("No main menu in this build; leaving the battle ends the game");
+    engine.RequestQuit();
+    return;
+  }
+  engine.LoadScene(kMenuScene);
 }
 
 void ScreenFadeOut(float speed) {

@@ -5,9 +5,17 @@
 
 #include <functional>
 
+namespace engine {
+class Engine;
+}
+
 namespace ironrace {
 
 void ScreenFadeIn(float speed, std::function<void()> onComplete);
+
+// Leaves the battle for the main menu (scene 1). A build without the menu scene ends the game instead,
+// so that the way back never leaves the player on a covered screen.
+void LoadMainMenu(engine::Engine& engine);
 void ScreenFadeOut(float speed);
 
 }  // namespace ironrace

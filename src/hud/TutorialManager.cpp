@@ -16,7 +16,6 @@
 namespace ironrace {
 
 namespace {
-constexpr int kMenuScene = 1;
 
 void Show(engine::SceneObject* o, bool shown) {
   if (o) o->SetActive(shown);
@@ -41,7 +40,7 @@ void TutorialManager::Start() {
   QueueAttackLesson();
   if (FinalTuts)
     FinalTuts->AddAction([this] {
-      ScreenFadeIn(2, [this] { engine().LoadScene(kMenuScene); });
+      ScreenFadeIn(2, [this] { LoadMainMenu(engine()); });
     });
 }
 

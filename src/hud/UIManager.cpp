@@ -29,7 +29,6 @@ namespace ironrace {
 namespace {
 UIManager* g_instance = nullptr;
 
-constexpr int kMenuScene = 1;
 constexpr int kBattleScene = 2;
 
 void Show(engine::SceneObject* o, bool shown) {
@@ -134,7 +133,7 @@ void UIManager::Update() {
 void UIManager::Keyboard() {
   auto& in = engine().input();
   if (in.GetKey("l") && LevelUpPopup) LevelUpPopup->SetActive(true);
-  if (in.GetKey("m")) engine().LoadScene(kMenuScene);
+  if (in.GetKey("m")) LoadMainMenu(engine());
   if (PlayerTank) {
     if (in.GetKeyDown("a")) AttackPressed();
     if (in.GetKeyUp("a")) AttackUnPressed();
@@ -323,7 +322,7 @@ void UIManager::ShowEndTutorial() {
 }
 
 void UIManager::GoToMenu() {
-  ScreenFadeIn(2, [this] { engine().LoadScene(kMenuScene); });
+  ScreenFadeIn(2, [this] { LoadMainMenu(engine()); });
 }
 
 void UIManager::MenuClicked() {
@@ -335,7 +334,7 @@ void UIManager::MenuClicked() {
         // The fade runs on real time while the game stands still; the game runs again before the menu.
         ScreenFadeIn(2, [this] {
           engine().time().timeScale = 1;
-          engine().LoadScene(kMenuScene);
+          LoadMainMenu(engine());
         });
       },
       [this] { engine().time().timeScale = 1; });
@@ -370,7 +369,7 @@ void UIManager::AcceptRematch() {
 
 void UIManager::DeclineRematch() {
   if (levelManager) levelManager->SendMessageToOther("DeclineRematch");
-  engine().LoadScene(kMenuScene);
+  LoadMainMenu(engine());
 }
 
 void UIManager::AttackPressed() {

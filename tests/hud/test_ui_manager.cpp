@@ -28,19 +28,20 @@ using ironrace::GameModes;
 using ironrace::GameState;
 using ironrace::UIManager;
 
-class HudTest : public testsupport::EngineTest {
+class HudFixture : public testsupport::EngineTest {
  protected:
-  HudTest() {
+  explicit HudFixture(bool withMenu) {
     // The driver only carries the battle's state here; its own start is kept from running.
     lm = engine().CreateObject("LevelManager")->AddComponent<ironrace::LevelManager>();
     lm->SetEnabled(false);
     ui = ironrace::BuildHud(engine(), {});
     ui->levelManager = lm;
     lm->uiManager = ui;
-    engine().RegisterScene(1, "Menu", [this](engine::Engine& e) {
-      ++menuLoads;
-      scaleAtMenuLoad = e.time().timeScale;
-    });
+    if (withMenu)
+      engine().RegisterScene(1, "Menu", [this](engine::Engine& e) {
+        ++menuLoads;
+        scaleAtMenuLoad = e.time().timeScale;
+      });
   }
   void Open(GameModes mode, bool testing) {
     lm->Mode = mode;
@@ -62,6 +63,26 @@ class HudTest : public testsupport::EngineTest {
   int menuLoads = 0;
   float scaleAtMenuLoad = -1;
 };
+
+class HudTest : public HudFixture {
+ protected:
+  HudTest() : HudFixture(true) {}
+};
+
+class HudWithoutMenu : public HudFixture {
+ protected:
+  HudWithoutMenu() : HudFixture(false) {}
+};
+
+TEST_F(HudWithoutMenu, LeavingEndsTheGameRatherThanStayOnACoveredScreen) {
+  Open(GameModes::Training, true);
+  Step();
+  Tap(ui->MenuBtn);
+  Tap(ui->GoToMainMenu->object().FindChild("OK"));
+  Step(60);
+  EXPECT_TRUE(engine().quitRequested());
+  EXPECT_EQ(engine().time().timeScale, 1);
+}
 
 TEST_F(HudTest, OpeningShowsTheVersusScreenThenTheCountdownThenTheHud) {
   Open(GameModes::Training, false);
