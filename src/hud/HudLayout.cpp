@@ -20,6 +20,7 @@
 #include "platform/ui/selectable.h"
 #include "platform/ui/text.h"
 #include "platform/ui/tween.h"
+#include "platform/ui/widget_scripts.h"
 #include "powerups/PowerupButton.h"
 #include "tanks/TargetScript.h"
 
@@ -372,6 +373,8 @@ void BuildTutorial(engine::Engine& e, UIManager& ui, SceneObject* canvas, const 
                         {"Welcome, commander! Your tank drives by itself. Win the race to the finish line.",
                          "This is the finish line. Get there before the enemy tank!"});
   t->WelcomeMsg->object().SetActive(true);
+  // The finish page types its line while the camera flies there.
+  t->WelcomeMsg->Pages[1]->FindChild("Text")->AddComponent<engine::TypeText>();
   t->AttackTuts = Panel(e, "AttackTuts", root, {0, 140},
                         {"Enemies guard the road. Aim your machine gun with the stick.",
                          "Hold the attack button to fire the machine gun.",

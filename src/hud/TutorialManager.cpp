@@ -7,6 +7,8 @@
 #include "hud/ScreenFade.h"
 #include "hud/UIManager.h"
 #include "platform/render/camera.h"
+#include "platform/ui/text.h"
+#include "platform/ui/widget_scripts.h"
 #include "powerups/PowerupButton.h"
 #include "profile/GameManager.h"
 #include "tanks/CameraFollow.h"
@@ -54,10 +56,13 @@ void TutorialManager::QueueWelcome() {
   });
   WelcomeMsg->AddAction([this] {
     // A tap while the camera still travels brings it there; the next tap moves on.
-    if (!CameraFollow || CameraFollow->AtTarget())
+    if (!CameraFollow || CameraFollow->AtTarget()) {
       WelcomeMsg->FlipPage();
-    else
-      CameraFollow->SnapToTarget();
+      return;
+    }
+    CameraFollow->SnapToTarget();
+    if (WelcomeMsg->Pages.size() > 1 && WelcomeMsg->Pages[1])
+      if (auto* typing = WelcomeMsg->Pages[1]->GetComponentInChildren<engine::TypeText>()) typing->Set();
   });
   WelcomeMsg->AddAction([this] {
     WelcomeMsg->HidePage(1);

@@ -12,6 +12,8 @@
 #include "hud/UIManager.h"
 #include "platform/core/log.h"
 #include "platform/core/settings.h"
+#include "platform/ui/text.h"
+#include "platform/ui/widget_scripts.h"
 #include "powerups/PowerupButton.h"
 #include "profile/GameManager.h"
 #include "scenes/BattlePilot.h"
@@ -131,8 +133,12 @@ TEST_F(TutorialTest, ATapWhileTheCameraTravelsBringsItThereAndTheNextMovesOn) {
   EXPECT_EQ(cam->currentState, ironrace::CameraFollow::State::GoToTarget);
   EXPECT_TRUE(t->WelcomeMsg->Pages[1]->activeSelf());
   EXPECT_FALSE(cam->AtTarget()) << "the finish is far; the camera is on its way";
+  auto* line = t->WelcomeMsg->Pages[1]->FindChild("Text")->GetComponent<engine::TypeText>();
+  ASSERT_NE(line, nullptr);
+  EXPECT_NE(line->text->text, line->full) << "the finish page is still typing";
   Tap();
   EXPECT_TRUE(cam->AtTarget()) << "the second tap snaps the camera to the finish";
+  EXPECT_EQ(line->text->text, line->full) << "and shows the whole line";
   EXPECT_TRUE(t->WelcomeMsg->object().activeSelf()) << "and does not move on";
   Tap();
   // The screen fades to black, the camera jumps back to the tank behind the cover, and it fades back.
