@@ -125,7 +125,15 @@ int RunHeadlessBattle(const ironrace::BattleRunOptions& options) {
     return 1;
   }
   const auto outcome = runner.Run();
-  std::printf("%s\n", outcome.ToJson(options).c_str());
+  if (!options.uiDump.empty()) {
+    // The widget tree goes to its file; there is no result line for a battle stopped part way.
+    if (!runner.dumpError().empty()) {
+      std::fprintf(stderr, "ironrace: %s\n", runner.dumpError().c_str());
+      return 1;
+    }
+    return 0;
+  }
+  std::printf("%s\n", outcome.ToJson(runner.options()).c_str());
   return outcome.ended ? 0 : 3;
 }
 
@@ -157,11 +165,6 @@ int main(int argc, char** argv) {
   int width = 1280, height = 720;
   app.add_option("--width", width, "Width of the window in pixels")->transform(WholeNumber(16, 16384));
   app.add_option("--height", height, "Height of the window in pixels")->transform(WholeNumber(16, 16384));
-  std::vector<std::string> writeSound;
-  app.add_option("--write-sound", writeSound,
-                 "Write one sound to a WAV file to listen to: a sound code of the battle or menu table, or a "
-                 "clip name, then the file")
-      ->expected(2);
   std::string loadout, aiLoadout;
   int cardLevel = 0;
   double difficulty = -1;
@@ -198,7 +201,18 @@ int main(int argc, char** argv) {
   std::string trace;
   app.add_option("--trace", trace, "Online: write each frame's wall-clock time, own and ghost position to this file");
   app.add_option("--speed", speed, "Online: game seconds per real second both peers hold")->check(CLI::Range(0.1f, 20.0f));
+  bool tutorial = false;
+  app.add_flag("--tutorial", tutorial, "With --battle: the first-run tutorial battle, its pages answered by the pilot");
+  std::string uiDump;
+  app.add_option("--ui-dump", uiDump, "With the battle flags: write the interface's widget tree at frame --frames as JSON to this file and exit");
+  std::vector<std::string> writeSound;
+  app.add_option("--write-sound", writeSound,
+                 "Write one sound to a WAV file to listen to: a sound code of the battle or menu table, or a "
+                 "clip name, then the file")
+      ->expected(2);
   CLI11_PARSE(app, argc, argv);
+  // The widget tree is the headless battle's, so it needs no window.
+  if (!uiDump.empty()) battle = headless = true;
 
   if (!writeSound.empty()) return ironrace::WriteSoundFile(writeSound[0], writeSound[1]);
 
@@ -206,6 +220,11 @@ int main(int argc, char** argv) {
   ironrace::ParseHeadlessMode(mode, options.mode);
   options.route = route;
   options.seed = seed;
+  options.tutorial = tutorial;
+  if (!uiDump.empty()) {
+    options.uiDump = uiDump;
+    options.uiDumpFrame = static_cast<uint64_t>(frames);
+  }
   std::string loadoutError;  // both were checked when the flags were read
   std::vector<ironrace::PowerUpTypes> kinds;
   if (app.count("--loadout") && ironrace::ParseLoadout(loadout, kinds, loadoutError)) options.loadout = kinds;

@@ -1,6 +1,9 @@
 #include "hud/ProgressBarScript.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "platform/ui/graphic.h"
 
 namespace ironrace {
 
@@ -22,7 +25,9 @@ float ProgressBarScript::Position(int index) const {
 
 void ProgressBarScript::SetHealth(float Value, int index) {
   if (index < 0 || index > 1) return;
-  Fill[static_cast<std::size_t>(index)] = std::clamp(Value, 0.0f, 1.0f);
+  const auto i = static_cast<std::size_t>(index);
+  Fill[i] = std::isnan(Value) ? 0.0f : std::clamp(Value, 0.0f, 1.0f);
+  if (FillImages[i]) FillImages[i]->fillAmount = Fill[i];
 }
 
 void ProgressBarScript::ShowPlayerFire() { if (auto* w = Widget(0)) w->ShowFire(); }

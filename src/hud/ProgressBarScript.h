@@ -7,12 +7,17 @@
 #include "hud/ProgressTank.h"
 #include "platform/core/engine.h"
 
+namespace engine {
+class Image;
+}
+
 namespace ironrace {
 
 class ProgressBarScript : public engine::Component {
  public:
   std::array<engine::SceneObject*, 2> Tanks{};   // icons moving along the bar
   std::array<float, 2> Fill{1, 1};               // health fills (0..1)
+  std::array<engine::Image*, 2> FillImages{};    // show the fills; none in a bar without looks
   std::array<ironrace::ProgressTank*, 2> ProgressTank{};
   float width = 800;                             // bar length in its local units
 

@@ -6,11 +6,33 @@ void ProgressTank::Awake() {
   RegisterCall("returnToNormal", [this] { returnToNormal(); });
 }
 
-void ProgressTank::ShowFire() { ++fireBursts; }
+void ProgressTank::Start() {
+  if (TankSprite.empty() && TankImage) TankSprite = TankImage->sprite;
+}
+
+void ProgressTank::ShowFire() {
+  ++fireBursts;
+  if (FireEffect) StartRoutine(FireBurst());
+}
+
+engine::Routine ProgressTank::FireBurst() {
+  FireEffect->SetActive(true);
+  co_await engine::WaitSeconds(kFireSeconds);
+  FireEffect->SetActive(false);
+}
 
 void ProgressTank::ShowZap() {
   zapped = true;
-  if (ZapEffect) ZapEffect->SetActive(true);
+  if (!ZapEffect) return;
+  ZapEffect->SetActive(true);
+  StopRoutine(zapRoutine_);
+  zapRoutine_ = StartRoutine(ZapFades());
+}
+
+engine::Routine ProgressTank::ZapFades() {
+  co_await engine::WaitSeconds(kZapSeconds);
+  zapped = false;
+  ZapEffect->SetActive(false);
 }
 
 void ProgressTank::ShowSlowDown(float time) {
@@ -38,9 +60,17 @@ void ProgressTank::HideBlock() {
 
 void ProgressTank::Damaged() {
   damaged = true;
+  if (TankImage) {
+    // An icon given after the widget started is its normal one too.
+    if (TankSprite.empty() && TankImage->sprite != DamagedSprite) TankSprite = TankImage->sprite;
+    TankImage->sprite = DamagedSprite;
+  }
   Schedule("returnToNormal", 4.0f);
 }
 
-void ProgressTank::returnToNormal() { damaged = false; }
+void ProgressTank::returnToNormal() {
+  damaged = false;
+  if (TankImage) TankImage->sprite = TankSprite;
+}
 
 }  // namespace ironrace

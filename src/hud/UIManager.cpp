@@ -5,13 +5,22 @@
 
 #include "audio/GameSFXManager.h"
 #include "battle/LevelManager.h"
+#include "enemies/Enemy.h"
 #include "hud/HealthUI.h"
+#include "hud/InGamePopup.h"
 #include "hud/MessageScript.h"
 #include "hud/ProgressBarScript.h"
+#include "hud/ScreenFade.h"
 #include "hud/TankInfoScript.h"
+#include "tanks/TargetScript.h"
+#include "hud/TutorialManager.h"
 #include "platform/core/settings.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/joystick.h"
+#include "platform/ui/popup.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/selectable.h"
 #include "powerups/PowerupButton.h"
-#include "platform/render/particles.h"
 #include "profile/GameManager.h"
 #include "tanks/PlayerTank.h"
 
@@ -20,8 +29,14 @@ namespace ironrace {
 namespace {
 UIManager* g_instance = nullptr;
 
+constexpr int kBattleScene = 2;
+
 void Show(engine::SceneObject* o, bool shown) {
   if (o) o->SetActive(shown);
+}
+
+void PlayClip(const char* code) {
+  if (auto* sfx = GameSFXManager::Instance()) sfx->PlayClip(code);
 }
 }  // namespace
 
@@ -46,9 +61,9 @@ void UIManager::Start() {
 engine::Routine UIManager::Opening() {
   co_await engine::WaitEndOfFrame();
   if (levelManager && levelManager->IsTutorial) {
-    // The battle tutorial takes over the opening and shows the HUD itself.
+    // The battle tutorial takes over the opening, shows the HUD itself and loads the buttons itself.
     Show(MenuBtn, false);
-    Show(TutorialManager, true);
+    if (TutorialManager) TutorialManager->object().SetActive(true);
   } else {
     Show(MenuBtn, levelManager && levelManager->Mode == GameModes::Training);
     if (levelManager && levelManager->Testing) {
@@ -63,22 +78,24 @@ engine::Routine UIManager::Opening() {
           if (const EquipedPowerUp* card = game->DrawRandomPowerUp()) b->Init(*card);
   }
   co_await engine::WaitSeconds(1.0f);
+  ScreenFadeOut(2);
 }
 
 engine::Routine UIManager::VersusScreen() {
   if (GameManager* game = GameManager::Instance) {
-    PlayerName = game->Me.Name;
+    // A profile without a name yet (a first run, the AI in Training) still gets a line on the screen.
+    PlayerName = game->Me.Name.empty() ? std::string("You") : game->Me.Name;
     PlayerPoints = std::to_string(game->Me.Trophies());
-    EnemyName = game->Opponent.Name;
+    EnemyName = game->Opponent.Name.empty() ? std::string("Opponent") : game->Opponent.Name;
     EnemyPoints = std::to_string(game->Opponent.Trophies());
   }
-  co_await engine::WaitSeconds(1.0f);
+  co_await engine::WaitSeconds(kVersusDelay);
   Show(VSScreen, true);
-  co_await engine::WaitSeconds(4.5f);
+  co_await engine::WaitSeconds(kVersusShown);
   Show(VSScreen, false);
   if (levelManager) levelManager->currentState = GameState::Started;
   Show(CountdownScreen, true);
-  co_await engine::WaitSeconds(1.0f);
+  co_await engine::WaitSeconds(kCountdownShown);
   StartGame();
   Show(CountdownScreen, false);
 }
@@ -103,26 +120,47 @@ void UIManager::Update() {
   if (arrows != engine::Vec2(0)) Joystick.direction = glm::normalize(arrows);
   else if (arrowsHeld_) Joystick.direction = {0, 0};
   arrowsHeld_ = arrows != engine::Vec2(0);
-  if (PlayerTank) PlayerTank->ApplyMachineGun(Joystick.direction);
+  if (PlayerTank) {
+    // A finger on the drawn stick wins over the keys and the pilot.
+    const engine::Vec2 aim =
+        JoystickWidget && JoystickWidget->isHeld() ? JoystickWidget->Direction() : Joystick.direction;
+    PlayerTank->ApplyMachineGun(aim);
+  }
+  Keyboard();
+  FadeRedFlash();
+}
 
-  if (in.GetKey("m")) engine().LoadScene(1);
+void UIManager::Keyboard() {
+  auto& in = engine().input();
+  if (in.GetKey("l") && LevelUpPopup) LevelUpPopup->SetActive(true);
+  if (in.GetKey("m")) LoadMainMenu(engine());
   if (PlayerTank) {
     if (in.GetKeyDown("a")) AttackPressed();
     if (in.GetKeyUp("a")) AttackUnPressed();
     if (in.GetKeyDown("s")) SuperAttackPressed();
     if (in.GetKeyUp("s")) SuperAttackUnPressed();
-    if (in.GetKeyDown("lctrl")) PlayerTank->SpeedUp();
-    if (in.GetKeyUp("lctrl")) PlayerTank->SpeedDown();
+    if (in.GetKeyDown("lctrl")) FasterButtonPressed();
+    if (in.GetKeyUp("lctrl")) FasterButtonUnPressed();
+  }
+  if (in.GetKeyDown("k")) {
+    Show(ResultScreen, true);
+    resultOpened = true;
+    resultWin = true;
+    ShowResult(true, TestRewards());
   }
 }
 
+PlayerRewards UIManager::TestRewards() {
+  PlayerRewards r;
+  r.Points = 25;
+  r.Experience = 550;
+  r.Gold = 50;
+  r.BoxType = "Common";
+  return r;
+}
+
 HealthUI* UIManager::MakeHealthUI(const engine::Template& t, engine::SceneObject* obj) {
-  engine::SceneObject* bar = nullptr;
-  if (t) {
-    bar = engine().Instantiate(t, HealthParent);
-  } else {
-    bar = engine().CreateObject("HealthBar", HealthParent);
-  }
+  engine::SceneObject* bar = t ? engine().Instantiate(t, HealthParent) : engine().CreateObject("HealthBar", HealthParent);
   HealthUI* ui = bar->GetComponentInChildren<HealthUI>(true);
   if (!ui) ui = bar->AddComponent<HealthUI>();
   ui->Set(obj);
@@ -132,9 +170,12 @@ HealthUI* UIManager::MakeHealthUI(const engine::Template& t, engine::SceneObject
 HealthUI* UIManager::CreateHealthUI(engine::SceneObject* obj) { return MakeHealthUI(GunHealth, obj); }
 HealthUI* UIManager::CreateGhostHealthUI(engine::SceneObject* obj) { return MakeHealthUI(GhostHealth, obj); }
 
-engine::SceneObject* UIManager::CreateTargetUI(Damagable* /*obj*/) {
-  // The sniper's mark comes with the power-up kinds; until then a plain marker object.
-  return Target ? engine().Instantiate(Target, HealthParent) : engine().CreateObject("Target", HealthParent);
+engine::SceneObject* UIManager::CreateTargetUI(Damagable* obj) {
+  engine::SceneObject* mark = Target ? engine().Instantiate(Target, HealthParent) : engine().CreateObject("Target", HealthParent);
+  auto* script = mark->GetComponentInChildren<TargetScript>(true);
+  if (!script) script = mark->AddComponent<TargetScript>();
+  script->Set(dynamic_cast<Enemy*>(obj), 100);
+  return mark;
 }
 
 void UIManager::SetPlayerData(float progress, float health) {
@@ -152,11 +193,9 @@ void UIManager::SetOtherData(float progress, float health) {
 void UIManager::ShowPlayerDamaged() {
   if (ProgressBar) ProgressBar->ShowPlayerDamaged();
 }
-
 void UIManager::ShowEnemyDamaged() {
   if (ProgressBar) ProgressBar->ShowEnemyDamaged();
 }
-
 void UIManager::ShowPlayerFire() {
   if (ProgressBar) ProgressBar->ShowPlayerFire();
 }
@@ -206,10 +245,10 @@ std::string UIManager::FormatEnergy(float energy) {
 }
 
 void UIManager::EnergyChanged(float energy) {
-  if (TankInfo) TankInfo->EnergyChanged();
-  EnergyText = FormatEnergy(energy);
   for (PowerupButton* b : EquippedButtons)
     if (b) b->SetEnergy(energy);
+  if (TankInfo) TankInfo->EnergyChanged();
+  EnergyText = FormatEnergy(energy);
 }
 
 void UIManager::HealthChanged() {
@@ -220,7 +259,23 @@ void UIManager::UpdateStartingTimer(float timeLeft) { startingTimer = timeLeft >
 
 void UIManager::ShowRedffect() {
   ++redEffects;
-  Show(RedEffect, true);
+  if (!RedEffect) return;
+  // The flash shows at once and fades away again; a new hit restarts it.
+  RedEffect->object().SetActive(true);
+  RedEffect->color.a = kRedFlashAlpha;
+  redFlashLeft_ = kRedFlashSeconds;
+}
+
+void UIManager::FadeRedFlash() {
+  if (redFlashLeft_ <= 0 || !RedEffect) return;
+  redFlashLeft_ -= engine::DeltaTime();
+  if (redFlashLeft_ <= 0) {
+    redFlashLeft_ = 0;
+    RedEffect->color.a = 0;
+    RedEffect->object().SetActive(false);
+    return;
+  }
+  RedEffect->color.a = kRedFlashAlpha * redFlashLeft_ / kRedFlashSeconds;
 }
 
 void UIManager::OpenResult(bool win) {
@@ -228,6 +283,19 @@ void UIManager::OpenResult(bool win) {
   hudShown = false;
   resultOpened = true;
   resultWin = win;
+  ResultTitle = win ? "Victory" : "Defeat";
+  ResultRewards = "Counting your rewards...";
+  Show(MenuBtn, false);  // the result has its own way to the menu
+  Show(RematchBtn, levelManager && levelManager->IsOnline());
+  // The shown buttons in one centred row.
+  std::vector<engine::SceneObject*> row;
+  for (engine::SceneObject* b : ResultButtons)
+    if (b && b->activeSelf()) row.push_back(b);
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    auto& rt = engine::RectTransform::Of(*row[i]);
+    const float x = (static_cast<float>(i) - 0.5f * static_cast<float>(row.size() - 1)) * kResultButtonStep;
+    rt.SetAnchoredPosition({x, rt.anchoredPosition().y});
+  }
   Show(ResultScreen, true);
 }
 
@@ -235,20 +303,58 @@ void UIManager::ShowResult(bool win, const PlayerRewards& rewards) {
   resultShown = true;
   resultWin = win;
   myRewards = rewards;
+  ResultTitle = win ? "Victory" : "Defeat";
+  ResultRewards = "Gold +" + std::to_string(rewards.Gold) + "\nExperience +" + std::to_string(rewards.Experience) +
+                  "\nTrophies " + (rewards.Points >= 0 ? "+" : "") + std::to_string(rewards.Points) +
+                  (rewards.BoxType.empty() ? std::string() : "\nChest: " + rewards.BoxType);
 }
 
 void UIManager::RematchRequest() { Show(RematchDialogue, true); }
 
 void UIManager::ShowEndTutorial() {
   endTutorialShown = true;
-  Show(TutorialManager, true);
+  Show(HUD, false);
+  hudShown = false;
+  if (TutorialManager) {
+    TutorialManager->object().SetActive(true);
+    TutorialManager->ShowFinalPanel();
+  }
 }
 
-void UIManager::GoToMenu() { engine().LoadScene(1); }
+void UIManager::GoToMenu() {
+  ScreenFadeIn(2, [this] { LoadMainMenu(engine()); });
+}
 
 void UIManager::MenuClicked() {
-  // The confirmation popup comes with the HUD's looks; until then the way back is direct.
-  GoToMenu();
+  if (!GoToMainMenu) return;
+  engine().time().timeScale = 0;
+  GoToMainMenu->ShowWithMessage(
+      kLeaveQuestion,
+      [this] {
+        // The fade runs on real time while the game stands still; the game runs again before the menu.
+        ScreenFadeIn(2, [this] {
+          engine().time().timeScale = 1;
+          LoadMainMenu(engine());
+        });
+      },
+      [this] { engine().time().timeScale = 1; });
+}
+
+void UIManager::WatchVideo() {
+  Show(ResultScreen, false);
+  engine::Ref<UIManager> self(this);
+  auto done = [self](bool watched) {
+    UIManager* ui = self.get();
+    if (!ui) return;  // the answer came after the battle scene was left
+    if (watched)
+      if (GameManager* game = GameManager::Instance) game->AddSoftcurrency(ui->myRewards.Gold);
+    if (ui->DoubledGold) ui->DoubledGold->Show(ui->myRewards.Gold);
+    PlayClip("Double");
+  };
+  if (ShowRewardedAd)
+    ShowRewardedAd(done);
+  else
+    done(false);
 }
 
 void UIManager::Rematch() {
@@ -258,12 +364,12 @@ void UIManager::Rematch() {
 
 void UIManager::AcceptRematch() {
   if (levelManager) levelManager->SendMessageToOther("AcceptRematch");
-  engine().LoadScene(2);
+  engine().LoadScene(kBattleScene);
 }
 
 void UIManager::DeclineRematch() {
   if (levelManager) levelManager->SendMessageToOther("DeclineRematch");
-  engine().LoadScene(1);
+  LoadMainMenu(engine());
 }
 
 void UIManager::AttackPressed() {
@@ -288,5 +394,14 @@ void UIManager::FasterButtonUnPressed() {
 void UIManager::StartState() {
   if (levelManager) levelManager->currentState = GameState::Started;
 }
+
+void UIManager::SetTankButtons(bool interactable) {
+  if (!PowerUpsHolder) return;
+  for (engine::SceneObject* child : PowerUpsHolder->children())
+    if (auto* b = child->GetComponent<engine::Button>()) b->interactable = interactable;
+}
+
+void UIManager::DisableTankButtons() { SetTankButtons(false); }
+void UIManager::EnableTankButtons() { SetTankButtons(true); }
 
 }  // namespace ironrace

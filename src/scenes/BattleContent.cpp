@@ -127,6 +127,11 @@ constexpr auto kCameraFields = std::tuple{
 
 constexpr auto kHudFields = std::tuple{Field{"progressBarWidth", &BattleContent::progressBarWidth}.In(1, 10000)};
 
+constexpr auto kTutorialFields = std::tuple{
+    Field{"cards", &TutorialTuning::cards, PowerUpList{}},
+    Field{"timer", &TutorialTuning::timer}.In(0, 600),
+};
+
 // Pool sizes: filled once when the battle starts, so they are bounded.
 constexpr auto kEffectsFields = std::tuple{
     Field{"explosions", &EffectsTuning::explosions}.In(0, 256),
@@ -141,6 +146,7 @@ constexpr auto kPilotFields = std::tuple{
     Field{"chargeHold", &PilotTuning::chargeHold}.In(0, 60),
     Field{"usePowerUps", &PilotTuning::usePowerUps},
     Field{"aimAhead", &PilotTuning::aimAhead}.In(0, 200),
+    Field{"tapEvery", &PilotTuning::tapEvery}.In(0.05, 60),
 };
 
 constexpr auto kPowerUpFields = std::tuple{
@@ -196,6 +202,7 @@ void ReadScene(const json& j, BattleContent& c) {
   ReadRecordSection(j, "projectiles", c.projectiles);
   json_read::ReadSection(j, "camera", c.camera, kCameraFields);
   json_read::ReadSection(j, "hud", c, kHudFields);
+  json_read::ReadSection(j, "tutorial", c.tutorial, kTutorialFields);
   json_read::ReadSection(j, "effects", c.effects, kEffectsFields);
   if (const auto it = j.find("sound"); it != j.end()) {
     try {

@@ -72,12 +72,20 @@ struct PowerUpTuning {
   int MineInitOffset = 30;    // and is laid this far ahead of it
 };
 
+// The battle tutorial: its two cards (first the AirStrike, then an attacking kind) and the seconds of
+// free driving before the attack lesson.
+struct TutorialTuning {
+  std::vector<std::pair<PowerUpTypes, int>> cards{{PowerUpTypes::AirStrike, 1}, {PowerUpTypes::Plasma, 1}};
+  float timer = 5;
+};
+
 // The built-in pilot of the headless battle.
 struct PilotTuning {
   float engageDistance = 45;  // fires at the nearest enemy within this distance
   float chargeEvery = 6;      // seconds between charged shots
   float chargeHold = 1.5f;    // seconds a charged shot is held before its release
   bool usePowerUps = true;    // presses the power-up buttons that are ready
+  float tapEvery = 1.2f;      // real seconds between taps on a tutorial page
   float aimAhead = 25;        // ground-targeted kinds land this far ahead on the route
 };
 
@@ -93,6 +101,7 @@ struct BattleContent {
   ProjectileTuning projectiles;
   CameraTuning camera;
   float progressBarWidth = 800;
+  TutorialTuning tutorial;
   EffectsTuning effects;
   SoundTuning sound;
   PilotTuning pilot;

@@ -6,6 +6,7 @@
 #include "battle/LevelManager.h"
 #include "enemies/EnemiesManager.h"
 #include "enemies/Enemy.h"
+#include "hud/TutorialManager.h"
 #include "hud/UIManager.h"
 #include "platform/render/camera.h"
 #include "powerups/BlockAnimation.h"
@@ -80,14 +81,41 @@ void BattlePilot::Release() {
   if (ui) ui->Joystick.direction = engine::Vec2{0};
 }
 
+bool BattlePilot::AnswerTutorial() {
+  TutorialManager* t = ui ? ui->TutorialManager : nullptr;
+  auto* in = engine().input().scripted();
+  if (!t || !in) return false;
+  // Above the controls and the panels, where a tap lands on the tutorial's overlay or on nothing.
+  const engine::Vec2 spot{0.5f * static_cast<float>(engine().screenWidth()),
+                          0.85f * static_cast<float>(engine().screenHeight())};
+  if (tapping_) {
+    in->SetPointer(false, spot);
+    tapping_ = false;
+    return true;
+  }
+  sinceTap_ += engine().time().unscaledDeltaTime;
+  if (!t->WaitingForTap() || sinceTap_ < tuning.tapEvery || touchFrames_ > 0) return false;
+  in->SetPointer(true, spot);
+  tapping_ = true;
+  sinceTap_ = 0;
+  ++tutorialPages;
+  return true;
+}
+
 void BattlePilot::Update() {
   auto* lm = LevelManager::Instance();
+  if (lm && lm->IsTutorial && AnswerTutorial()) return;
   if (!tank || !lm || !lm->IsStarted()) {
     Release();
     return;
   }
   const float dt = engine::DeltaTime();
   Enemy* target = Target(*lm, tank->object().position(), tuning.engageDistance);
+  // The tutorial holds the tank until the enemy its arrow shows is destroyed, whatever the distance.
+  if (TutorialManager* t = lm->IsTutorial && ui ? ui->TutorialManager : nullptr;
+      t && t->currentState == TutorialManager::State::WaitingForAttack)
+    if (engine::SceneObject* first = t->FirstEnemy.get())
+      if (auto* e = first->GetComponent<Enemy>(); Live(e)) target = e;
   const engine::Vec2 stick = target ? tank->StickToward(target->object().position()) : engine::Vec2{0};
   if (ui)
     ui->Joystick.direction = stick;
@@ -120,6 +148,8 @@ void BattlePilot::UsePowerUps(LevelManager& lm) {
   EndTouch();
   if (TapSniperMark(lm)) return;
   if (!ui || !tank->IsMoving()) return;
+  // In the tutorial the buttons are pressed when its panel asks for them.
+  if (lm.IsTutorial && !(ui->TutorialManager && ui->TutorialManager->WaitingForPowerUpPress())) return;
   // One press a frame: each use runs its course through the button before the next.
   for (PowerupButton* b : ui->EquippedButtons)
     if (b && b->IsReady()) {

@@ -24,6 +24,7 @@ class BattlePilot : public engine::Component {
   int powerUpPresses = 0;      // power-up buttons pressed
   int groundAims = 0;          // ground-targeted kinds aimed and released
   int sniperShots = 0;         // sniper marks tapped
+  int tutorialPages = 0;       // taps on the battle tutorial's pages
 
   void Start() override;
   void Update() override;
@@ -40,6 +41,10 @@ class BattlePilot : public engine::Component {
   void Aim(LevelManager& lm);
   void EndTouch();
   bool TapSniperMark(LevelManager& lm);
+  // In the battle tutorial: taps each page after a reading pause. True while a tap is held this frame.
+  bool AnswerTutorial();
+  float sinceTap_ = 0;         // real seconds since the last tap on a page
+  bool tapping_ = false;
   float sinceCharge_ = 0;
   float held_ = 0;
   bool charging_ = false;

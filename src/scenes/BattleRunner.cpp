@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 
 #include <nlohmann/json.hpp>
 
@@ -12,6 +13,8 @@
 
 #include "battle/LevelManager.h"
 #include "battle/NetworkData.h"
+#include "hud/UIManager.h"
+#include "hud/WidgetTree.h"
 #include "lobby/WaitingScreen.h"
 #include "platform/services/room_enet.h"
 #include "platform/core/log.h"
@@ -30,6 +33,9 @@ namespace {
 
 // Tutorial stage of a player who has done every tutorial: the battle is an ordinary one.
 constexpr int kTutorialsDone = 3;
+constexpr int kMenuSceneIndex = 1;
+// Real seconds a tutorial run may take from the battle's end to the menu.
+constexpr double kTutorialEndSeconds = 60;
 
 struct Fnv {
   uint64_t h = 1469598103934665603ull;
@@ -149,14 +155,24 @@ bool BattleRunner::Start(std::string& error) {
   profileData_ = profile.content->GameData;
   ArenaRankTable::Set(profile.content->ArenaRanks);
   game->LoadCards(profile.content->Catalog);
-  game->SetTutorial(kTutorialsDone);
+  if (options_.tutorial) {
+    // The first-run battle: tutorial stage 0, on the tutorial route, in Training.
+    options_.route = 0;
+    options_.mode = GameModes::Training;
+  }
+  game->SetTutorial(options_.tutorial ? 0 : kTutorialsDone);
 
   BattleSceneOptions scene;
   scene.standalone = true;
   scene.standaloneMode = options_.mode;
   scene.standaloneRoute = options_.route;
   scene.modeFromSession = online;
+  scene.standaloneTutorial = options_.tutorial;
+  scene.playOpening = true;
   RegisterBattleScene(engine_, content_, scene);
+  // There is no menu in a headless run: loading it ends the run, which is how a tutorial run ends.
+  if (engine_.sceneName(kMenuSceneIndex).empty())
+    engine_.RegisterScene(kMenuSceneIndex, "Menu", [reached = menuReached_](engine::Engine&) { *reached = true; });
   if (online) return StartOnline(error);
   options_.pace = 0;
   engine_.LoadScene(kBattleSceneIndex);
@@ -167,10 +183,23 @@ bool BattleRunner::Start(std::string& error) {
   PrepareBattle();
   if (options_.pilot) {
     auto* pilotObj = engine_.CreateObject("Pilot");
-    pilot_ = pilotObj->AddComponent<BattlePilot>();
+    pilot_ = engine::Ref<BattlePilot>(pilotObj->AddComponent<BattlePilot>());
     pilot_->tuning = content_->pilot;
   }
+  if (!options_.uiDump.empty() && options_.uiDumpFrame == 0) WriteUiDump();
   return true;
+}
+
+void BattleRunner::WriteUiDump() {
+  dumped_ = true;
+  UIManager* ui = UIManager::Instance();
+  if (!ui) {
+    dumpError_ = "the battle has no interface to write";
+    return;
+  }
+  std::ofstream out(options_.uiDump);
+  out << WidgetTree(ui->object()).dump(2) << "\n";
+  if (!out) dumpError_ = "cannot write " + options_.uiDump.string();
 }
 
 // Once the battle scene has woken (its loader has filled the session with its own test values) and before
@@ -236,8 +265,10 @@ void BattleRunner::Pace() {
 }
 
 bool BattleRunner::Over() const {
-  if (endedAt_ >= 0) return true;
+  if (dumped_ || *menuReached_) return true;
   const double now = engine_.time().time;
+  // A tutorial battle goes on from its end through the final page to the menu.
+  if (endedAt_ >= 0) return !options_.tutorial || engine_.time().unscaledTime - endedRealAt_ >= kTutorialEndSeconds;
   if (startedAt_ >= 0) return now - startedAt_ >= options_.maxSeconds;
   // A battle that never starts is over once the bound has passed from the load.
   return now >= options_.maxSeconds;
@@ -256,9 +287,9 @@ bool BattleRunner::Step(float realSeconds) {
   // Online, the battle scene comes after the lobby (a scene loads at the end of a frame, so nothing of
   // it has started yet): the run's tuning, then the pilot takes the tank.
   if (LevelManager::Instance()) PrepareBattle();
-  if (options_.pilot && !pilot_ && LevelManager::Instance()) {
+  if (options_.pilot && !pilot_.get() && LevelManager::Instance()) {
     auto* pilotObj = engine_.CreateObject("Pilot");
-    pilot_ = pilotObj->AddComponent<BattlePilot>();
+    pilot_ = engine::Ref<BattlePilot>(pilotObj->AddComponent<BattlePilot>());
     pilot_->tuning = content_->pilot;
   }
   if (auto* lm = LevelManager::Instance(); trace_ && lm && lm->IsOnline() && lm->currentState == GameState::Started &&
@@ -279,8 +310,14 @@ bool BattleRunner::Step(float realSeconds) {
   if (auto* lm = LevelManager::Instance()) {
     const double now = engine_.time().time;
     if (startedAt_ < 0 && lm->currentState != GameState::Paused) startedAt_ = now;
-    if (endedAt_ < 0 && lm->currentState == GameState::Ended) endedAt_ = now;
+    if (endedAt_ < 0 && lm->currentState == GameState::Ended) {
+      endedAt_ = now;
+      endedRealAt_ = engine_.time().unscaledTime;
+      atEnd_ = Snapshot();
+    }
   }
+  if (BattlePilot* p = pilot_.get()) tutorialPages_ = p->tutorialPages;
+  if (!options_.uiDump.empty() && !dumped_ && frames_ >= options_.uiDumpFrame) WriteUiDump();
   return !Over();
 }
 
@@ -298,6 +335,13 @@ BattleOutcome BattleRunner::Run() {
 }
 
 BattleOutcome BattleRunner::Outcome() const {
+  BattleOutcome o = atEnd_ ? *atEnd_ : Snapshot();
+  o.tutorialPages = tutorialPages_;
+  o.menuReached = *menuReached_;
+  return o;
+}
+
+BattleOutcome BattleRunner::Snapshot() const {
   BattleOutcome o;
   o.frames = frames_;
   const double now = engine_.time().time;
@@ -382,6 +426,7 @@ std::string BattleOutcome::ToJson(const BattleRunOptions& options) const {
   char hash[17];
   std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(stateHash));
   j["stateHash"] = hash;
+  if (options.tutorial) j["tutorial"] = {{"pages", tutorialPages}, {"menu", menuReached}};
   return j.dump();
 }
 

@@ -38,6 +38,12 @@ struct BattleRunOptions {
   std::optional<float> difficulty;
   bool pilot = true;                     // the built-in pilot drives; false: the person at the input source
   bool scriptedInput = true;             // replaces the engine's input source with a scripted one
+  // The first-run battle tutorial (tutorial stage 0, route 0, Training): the pilot answers its pages and
+  // the run goes on past the end to the way back to the menu.
+  bool tutorial = false;
+  // When set, the interface's widget tree is written here as JSON at frame uiDumpFrame, and the run stops.
+  std::filesystem::path uiDump;
+  uint64_t uiDumpFrame = 0;
   // --- online (Multi, Friends) ---
   std::string roomsHost = "127.0.0.1";   // the room service
   uint16_t roomsPort = 0;
@@ -73,6 +79,9 @@ struct BattleOutcome {
   GameModes mode = GameModes::Training;  // the mode played (a ranked search may fall back to FakeMulti)
   bool fellBack = false;                 // a ranked search met nobody and the AI was played
   int route = -1;                        // the route played (online: the room's)
+  // The tutorial run: pages the pilot answered, and whether the way back to the menu was taken.
+  int tutorialPages = 0;
+  bool menuReached = false;
 
   // One line: {"winner":..,"battleTime":..,"player":{..},"opponent":{..},"result":{..},...}
   std::string ToJson(const BattleRunOptions& options) const;
@@ -93,8 +102,12 @@ class BattleRunner {
   BattleOutcome Run();
   BattleOutcome Outcome() const;
   bool Over() const;
+  // Why the widget tree could not be written; empty when it was (or none was asked for).
+  const std::string& dumpError() const { return dumpError_; }
   const BattleContent& content() const { return *content_; }
-  BattlePilot* pilot() const { return pilot_; }
+  // The options the run plays with (a tutorial run takes its own route and mode).
+  const BattleRunOptions& options() const { return options_; }
+  BattlePilot* pilot() const { return pilot_.get(); }
 
  private:
   engine::Engine& engine_;
@@ -103,7 +116,7 @@ class BattleRunner {
   // The cards of `kinds` from the catalog, at the level of the player's own card (1 when not owned).
   static std::vector<EquipedPowerUp> Cards(const std::vector<PowerUpTypes>& kinds, const GameManager& game);
   std::vector<PowerUpTypes> playerKinds_, opponentKinds_;
-  BattlePilot* pilot_ = nullptr;
+  engine::Ref<BattlePilot> pilot_;
   bool StartOnline(std::string& error);
   void PrepareBattle();
   GameData profileData_;
@@ -114,6 +127,16 @@ class BattleRunner {
   double wallStart_ = -1;
   float lastOpponentProgress_ = 0, lastOpponentHealth_ = 0;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> trace_{nullptr, &std::fclose};
+  // The outcome when the battle ended; a tutorial run goes on to the menu after it.
+  std::optional<BattleOutcome> atEnd_;
+  // Set by the stand-in menu scene (shared: the engine keeps the scene's builder).
+  std::shared_ptr<bool> menuReached_ = std::make_shared<bool>(false);
+  bool dumped_ = false;
+  double endedRealAt_ = 0;
+  int tutorialPages_ = 0;
+  std::string dumpError_;
+  void WriteUiDump();
+  BattleOutcome Snapshot() const;
   double startedAt_ = -1;
   double endedAt_ = -1;
   uint64_t frames_ = 0;

@@ -12,10 +12,8 @@
 #include "effects/EffectManager.h"
 #include "effects/EnergyEffect.h"
 #include "enemies/EnemiesManager.h"
-#include "hud/HealthUI.h"
-#include "hud/MessageScript.h"
-#include "hud/ProgressBarScript.h"
-#include "hud/TankInfoScript.h"
+#include "enemies/Enemy.h"
+#include "hud/HudLayout.h"
 #include "hud/UIManager.h"
 #include "platform/audio/audio_listener.h"
 #include "platform/audio/audio_system.h"
@@ -278,57 +276,34 @@ void BuildEffects(engine::Engine& e, const EffectsTuning& c) {
 
 void BuildSound(engine::Engine& e, const SoundTuning& c) { BuildSoundManager(e, c, /*battle=*/true, "GameSFX"); }
 
-UIManager* BuildHud(engine::Engine& e, float progressBarWidth, PlayerTank* player) {
-  auto* canvas = Make(e, "Canvas");
-  auto* ui = canvas->AddComponent<UIManager>();
-  // Inactive until the driver opens the battle; it woke already, so others reach its Instance.
-  ui->SetEnabled(false);
-  ui->HUD = Make(e, "HUD", canvas, false);
-  ui->PowerUpsHolder = Make(e, "PowerUpsHolder", ui->HUD);
-  ui->TargetPoint = Make(e, "TargetPoint", canvas, false);
-  ui->VSScreen = Make(e, "VSScreen", canvas, false);
-  ui->CountdownScreen = Make(e, "CountdownScreen", canvas, false);
-  ui->ResultScreen = Make(e, "ResultScreen", canvas, false);
-  ui->RematchDialogue = Make(e, "RematchDialogue", canvas, false);
-  ui->WaitingScreen = Make(e, "WaitingScreen", canvas, false);
-  ui->MenuBtn = Make(e, "MenuBtn", canvas, false);
-  ui->RedEffect = Make(e, "RedEffect", canvas, false);
-  ui->TutorialManager = Make(e, "TutorialManager", canvas, false);
-  ui->HealthParent = Make(e, "HealthParent", canvas);
-
-  auto* barObj = Make(e, "ProgressBar", ui->HUD);
-  auto* bar = barObj->AddComponent<ProgressBarScript>();
-  bar->width = progressBarWidth;
-  for (int i = 0; i < 2; ++i) {
-    auto* icon = Make(e, i == 0 ? "PlayerIcon" : "EnemyIcon", barObj);
-    auto* widget = icon->AddComponent<ProgressTank>();
-    widget->ZapEffect = Make(e, "Zap", icon, false);
-    widget->SlowDown = Make(e, "SlowDown", icon, false);
-    widget->Block = Make(e, "Block", icon, false);
-    bar->Tanks[static_cast<std::size_t>(i)] = icon;
-    bar->ProgressTank[static_cast<std::size_t>(i)] = widget;
+// The battle tutorial's two cards, looked up in the catalog the session holds.
+std::vector<EquipedPowerUp> TutorialCards(const TutorialTuning& t) {
+  std::vector<EquipedPowerUp> out;
+  for (auto& [kind, level] : t.cards) {
+    CardInfo info;
+    info.CardId = std::string(ToString(kind));
+    if (GameManager* game = GameManager::Instance)
+      for (auto& c : game->AllCards)
+        if (c.CardId == info.CardId) info = c;
+    out.emplace_back(kind, level, info);
   }
-  ui->ProgressBar = bar;
+  return out;
+}
 
-  auto* msgObj = Make(e, "Messages", canvas);
-  auto* msg = msgObj->AddComponent<MessageScript>();
-  msg->Message = Make(e, "Banner", msgObj, false);
-  msg->ZapEffect = Make(e, "ZapPicture", msgObj, false);
-  msg->TankDestoyed = Make(e, "DestroyedPicture", msgObj, false);
-  ui->Messages = msg;
-
-  auto* info = Make(e, "TankInfo", ui->HUD)->AddComponent<TankInfoScript>();
-  info->playerTank = player;
-  ui->TankInfo = info;
-
-  auto healthBar = [](const char* name) {
-    return engine::Template{name, [](engine::SceneObject& root) { root.AddComponent<HealthUI>(); }};
-  };
-  ui->GunHealth = healthBar("GunHealth");
-  ui->GhostHealth = healthBar("GhostHealth");
-  ui->Target = engine::Template{"Target", [](engine::SceneObject&) {}};
-  ui->PlayerTank = player;
-  return ui;
+// The enemy the tutorial asks the player to destroy: the route's enemy nearest its start.
+engine::SceneObject* FirstEnemy(EnemiesManager* enemies, const engine::Vec3& start) {
+  engine::SceneObject* best = nullptr;
+  float bestSq = std::numeric_limits<float>::infinity();
+  if (!enemies) return nullptr;
+  for (engine::SceneObject* o : enemies->object().children()) {
+    if (!o->GetComponent<Enemy>()) continue;
+    const float d = engine::math::SqrMagnitude(o->position() - start);
+    if (d < bestSq) {
+      bestSq = d;
+      best = o;
+    }
+  }
+  return best;
 }
 
 // The session of the battle: a stand-alone battle brings its own GameManager and the test loader, placed
@@ -342,7 +317,7 @@ BattleState BuildSession(engine::Engine& e, const LoaderTuning& loaderTuning, co
     loaderObj->SetActive(false);
     loader = loaderObj->AddComponent<LevelLoader>();
     loader->RouteIndex = options.standaloneRoute >= 0 ? options.standaloneRoute : loaderTuning.route;
-    loader->IsTutorial = loaderTuning.isTutorial;
+    loader->IsTutorial = loaderTuning.isTutorial || options.standaloneTutorial;
     loader->Mode = options.standaloneMode;
     if (options.modeFromSession && GameManager::Instance) {
       loader->Mode = GameManager::Instance->GameMode;
@@ -357,6 +332,8 @@ BattleState BuildSession(engine::Engine& e, const LoaderTuning& loaderTuning, co
   else
     state.RouteIndex = loaderTuning.route;
   if (loader) loader->ApplyTo(state);
+  // The loader's battle skips the versus screen; a run that plays the opening keeps it.
+  if (options.playOpening) state.Testing = false;
   return state;
 }
 
@@ -497,7 +474,16 @@ LevelManager* BuildBattleScene(engine::Engine& e, const BattleContent& c, const 
   PlayerTank* player = BuildPlayer(e, c.playerTank);
   EnemiesManager* enemies = BuildEnemies(e, placements, c.enemies, player);
   CameraFollow* follow = BuildCamera(e, c.camera, player);
-  UIManager* ui = BuildHud(e, c.progressBarWidth, player);
+  // The rig waits for the tutorial from its very start, before the HUD opens the tutorial.
+  follow->IsTutorial = state.IsTutorial;
+  HudOptions hud;
+  hud.progressBarWidth = c.progressBarWidth;
+  hud.player = player;
+  if (state.IsTutorial) {
+    hud.tutorialCards = TutorialCards(c.tutorial);
+    hud.tutorialTimer = c.tutorial.timer;
+  }
+  UIManager* ui = BuildHud(e, hud);
   const Opponents opponents = BuildOpponents(e, c.aiTank, c.ai, player);
   std::vector<engine::ParticleSystem*> finishFx = BuildFinishParticles(e, routes->Target);
   // The logo that hides at the finish.
@@ -520,6 +506,8 @@ LevelManager* BuildBattleScene(engine::Engine& e, const BattleContent& c, const 
   lm->GhostTank = opponents.ghost;
   ui->levelManager = lm;
   BuildPowerUps(e, c.powerUps, *lm, *ui);
+  FinishHud(*ui, FirstEnemy(enemies, routeKnown ? c.routes[static_cast<std::size_t>(state.RouteIndex)].start
+                                                : engine::Vec3{0}));
   return lm;
 }
 

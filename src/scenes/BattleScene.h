@@ -25,6 +25,10 @@ struct BattleSceneOptions {
   // The stand-alone loader takes the mode and route the session holds when the scene loads (a headless
   // online battle: the lobby settles both, and may fall back to FakeMulti).
   bool modeFromSession = false;
+  // The stand-alone battle is the battle tutorial.
+  bool standaloneTutorial = false;
+  // The stand-alone battle opens with the versus screen and the count-down, as a battle from the menu.
+  bool playOpening = false;
 };
 
 // Builds the battle into the current scene of `engine`. Returns the driver.

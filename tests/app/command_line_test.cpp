@@ -229,6 +229,34 @@ TEST_F(CommandLineTest, WritesOneSoundAsAWavFileByCodeOrClipName) {
   EXPECT_THAT(unwritable.err, HasSubstr("cannot be written"));
 }
 
+TEST_F(CommandLineTest, TheTutorialBattleIsPlayedToTheMenuWithItsPagesAnswered) {
+  const Ran ran = Run({"--headless", "--battle", "--tutorial", "--seed", "4"});
+  ASSERT_EQ(ran.exitCode, 0) << ran.err;
+  const auto line = nlohmann::json::parse(ran.out);
+  EXPECT_EQ(line["route"], 0);
+  EXPECT_EQ(line["mode"], "training");
+  EXPECT_EQ(line["tutorial"]["menu"], true);
+  EXPECT_GE(line["tutorial"]["pages"].get<int>(), 7);
+  EXPECT_EQ(Run({"--headless", "--battle", "--tutorial", "--seed", "4"}).out, ran.out) << "a seed replays it";
+}
+
+TEST_F(CommandLineTest, TheWidgetTreeIsWrittenAtTheAskedFrame) {
+  const auto file = streams.path() / "ui.json";
+  const Ran ran = Run({"--battle", "--ui-dump", file.string(), "--frames", "150", "--seed", "2"});
+  ASSERT_EQ(ran.exitCode, 0) << ran.err;
+  EXPECT_EQ(ran.out, "") << "the tree goes to its file, not to the result line";
+  const auto tree = nlohmann::json::parse(ReadFile(file));
+  EXPECT_EQ(tree["name"], "Canvas");
+  bool versusShown = false;
+  for (const auto& c : tree["children"])
+    if (c["name"] == "VSScreen") versusShown = c["active"];
+  EXPECT_TRUE(versusShown) << "frame 150 (2.5 s) is on the versus screen";
+
+  const Ran unwritable = Run({"--battle", "--ui-dump", (streams.path() / "no-dir" / "ui.json").string()});
+  EXPECT_EQ(unwritable.exitCode, 1);
+  EXPECT_THAT(unwritable.err, HasSubstr("cannot write"));
+}
+
 }  // namespace
 
 TEST_F(CommandLineTest, AScreenshotWritesThatFrameAsPngAndExits) {

@@ -5,6 +5,7 @@
 
 #include "battle/LevelManager.h"
 #include "hud/UIManager.h"
+#include "peer_fixture.h"
 #include "platform/services/room_loopback.h"
 #include "powerups/PowerUp.h"
 #include "profile/GameManager.h"
@@ -15,42 +16,10 @@ namespace {
 using ironrace::GameState;
 using ironrace::LevelManager;
 
-// One peer of the battle: its room client, its driver and its (inactive) HUD. Nothing else of the
-// scene is needed for the handshake.
-struct Peer {
-  std::unique_ptr<engine::LoopbackRoomClient> room;
-  LevelManager* lm = nullptr;
-  ironrace::UIManager* ui = nullptr;
-};
+using battletest::Peer;
 
-class HandshakeTest : public testsupport::EngineTest {
+class HandshakeTest : public battletest::PeerTest {
  protected:
-  HandshakeTest() {
-    game = ironrace::GameManager::Create(engine());
-    game->SetTutorial(3);
-    game->GameMode = ironrace::GameModes::Multi;
-    // The state object each peer creates: only its networked view matters here.
-    engine().RegisterTemplate(engine::Template{"NetworkData", [](engine::SceneObject& root) {
-      root.AddComponent<engine::NetworkView>();
-    }});
-  }
-
-  Peer MakePeer(const std::string& name) {
-    Peer p;
-    p.room = hub.CreateClient(engine());
-    p.room->Connect();
-    auto* uiObj = engine().CreateObject(name + "_HUD");
-    p.ui = uiObj->AddComponent<ironrace::UIManager>();
-    p.ui->SetEnabled(false);
-    auto* obj = engine().CreateObject(name + "_Driver");
-    obj->AddComponent<engine::NetworkView>()->Bind(p.room.get(), LevelManager::kViewId, 0);
-    p.lm = obj->AddComponent<LevelManager>();
-    p.lm->SetState(ironrace::BattleState::FromSession(*game));
-    p.lm->uiManager = p.ui;
-    p.ui->levelManager = p.lm;
-    return p;
-  }
-
   // Networked state objects this peer holds: (its own, the other peer's copies).
   std::pair<int, int> StateObjects(const Peer& p) {
     int mine = 0, theirs = 0;
@@ -64,16 +33,6 @@ class HandshakeTest : public testsupport::EngineTest {
       if (auto* v = o->GetComponent<engine::NetworkView>()) out.push_back(v);
     return out;
   }
-  int CallsFrom(const Peer& p, const std::string& name) { return CallsFrom(p.room->LocalActor(), name); }
-  int CallsFrom(int actor, const std::string& name) {
-    int n = 0;
-    for (auto& c : hub.CallLog())
-      if (c.name == name && c.senderActor == actor) ++n;
-    return n;
-  }
-
-  engine::LoopbackRoomHub hub;
-  ironrace::GameManager* game = nullptr;
 };
 
 TEST_F(HandshakeTest, MasterHandshakesOnceAnsweredAndBothPeersStart) {

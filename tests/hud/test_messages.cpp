@@ -5,7 +5,10 @@
 #include <functional>
 
 #include "battle/LevelManager.h"
+#include "hud/MessageItem.h"
 #include "hud/MessageScript.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/tween.h"
 #include "support/engine_fixture.h"
 #include "tanks/GhostTankScript.h"
 #include "tanks/Tank.h"
@@ -147,6 +150,105 @@ TEST_F(Banner, WithoutAnOpponentTheFillIsEmpty) {
   Step();
   EXPECT_EQ(alone->Fill, 0);
   EXPECT_EQ(alone->MessageText, "Enemy Tank On Fire");
+}
+
+}  // namespace
+
+namespace {
+
+class CountDial : public testsupport::EngineTest {
+ protected:
+  CountDial() {
+    auto* o = engine().CreateObject("Dial");
+    dial = o->AddComponent<engine::Image>();
+    dial->type = engine::ImageType::Filled;
+    counter = o->AddComponent<ironrace::TimeCounter>();
+  }
+  engine::Image* dial = nullptr;
+  ironrace::TimeCounter* counter = nullptr;
+};
+
+TEST_F(CountDial, CallsBackAfterItsSecondsAndIgnoresASecondStart) {
+  int calls = 0, second = 0;
+  counter->CountDown(3, [&] { ++calls; });
+  EXPECT_TRUE(counter->CountingDown());
+  counter->CountDown(1, [&] { ++second; });  // while counting: ignored
+  StepSeconds(1.5f);
+  EXPECT_GT(dial->fillAmount, 0.3f) << "the dial sweeps within each second";
+  EXPECT_LT(dial->fillAmount, 0.7f);
+  StepSeconds(1.4f);
+  EXPECT_EQ(calls, 0) << "not before three seconds";
+  StepSeconds(0.2f);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(second, 0);
+  EXPECT_FALSE(counter->CountingDown());
+  EXPECT_FALSE(counter->object().activeSelf()) << "the dial hides when done";
+}
+
+TEST_F(CountDial, NothingToCountCallsBackAtOnce) {
+  for (int from : {0, -2}) {
+    counter->object().SetActive(true);
+    int calls = 0;
+    counter->CountDown(from, [&] { ++calls; });
+    Step();
+    EXPECT_EQ(calls, 1) << from;
+    EXPECT_FALSE(counter->CountingDown());
+  }
+}
+
+TEST_F(CountDial, ABubbleFollowsItsObjectUntilHidden) {
+  auto* target = engine().CreateObject("Target");
+  target->SetPosition({1000, 0, 0});
+  auto* bubble = engine().CreateObject("Bubble")->AddComponent<ironrace::MessageItem>();
+  bubble->object().SetActive(false);
+  bubble->Show(target);
+  EXPECT_TRUE(bubble->object().activeSelf());
+  StepSeconds(1.0f);
+  EXPECT_NEAR(bubble->object().position().x, ironrace::MessageItem::kFollowSpeed, 20) << "at its speed, not a jump";
+  StepSeconds(1.5f);
+  EXPECT_NEAR(bubble->object().position().x, 1000, 1e-3f);
+  bubble->Hide();
+  EXPECT_FALSE(target->activeSelf());
+  EXPECT_FALSE(bubble->object().activeSelf());
+}
+
+}  // namespace
+
+namespace {
+
+class AnimatedBanner : public Banner {
+ protected:
+  AnimatedBanner() {
+    // The banner pops in when shown; hiding plays it back out before it goes.
+    anim = banner->Message->AddComponent<engine::UITransform>();
+    anim->AutoStart = false;
+    anim->StartOnEnable = true;
+    engine::TransformElement grow;
+    grow.Type = engine::TransformType::Scale;
+    grow.StartValue = {0.2f, 0.2f, 1, 0};
+    grow.FinishValue = {1, 1, 1, 0};
+    grow.Duration = 0.4f;
+    anim->Elements.push_back(grow);
+    banner->MessageAnim = anim;  // the banner found its animations when it started; this one came later
+  }
+  engine::UITransform* anim = nullptr;
+};
+
+TEST_F(AnimatedBanner, PlaysOutBeforeItHidesAndANewMessageKeepsIt) {
+  banner->ShowZapMessage();
+  StepSeconds(2.05f);
+  EXPECT_TRUE(Showing()) << "the timer ran out; the banner plays back out first";
+  EXPECT_LT(banner->Message->localScale().x, 1.0f);
+  StepSeconds(0.5f);
+  EXPECT_FALSE(Showing());
+
+  banner->ShowZapMessage();
+  StepSeconds(2.1f);
+  banner->ShowFireMessage();  // while it plays out
+  StepSeconds(1.0f);
+  EXPECT_TRUE(Showing()) << "the new message keeps the banner";
+  EXPECT_FLOAT_EQ(banner->Message->localScale().x, 1.0f) << "and brings it back in whole";
+  EXPECT_EQ(banner->MessageText, "Enemy Tank On Fire");
 }
 
 }  // namespace

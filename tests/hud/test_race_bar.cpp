@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 #include "hud/ProgressBarScript.h"
+#include "platform/ui/graphic.h"
 #include "support/engine_fixture.h"
 
 namespace {
@@ -122,6 +124,51 @@ TEST_F(RaceBar, TimedMarkersEndByTheirFirstTimer) {
   EXPECT_TRUE(W(0).damaged);
   StepSeconds(1);  // 4 s after the first destruction
   EXPECT_FALSE(W(0).damaged);
+}
+
+TEST_F(RaceBar, TheIconsShowTheDestroyedPictureAndTheFireBurstForTheirTime) {
+  for (std::size_t i = 0; i < 2; ++i) {
+    auto* icon = engine().CreateObject("Icon", &W(static_cast<int>(i)).object())->AddComponent<engine::Image>();
+    icon->sprite = {i == 0 ? "Sprites/TankPlayer" : "Sprites/TankEnemy"};
+    W(static_cast<int>(i)).TankImage = icon;
+    W(static_cast<int>(i)).FireEffect = Marker("Fire", bar->ProgressTank[i]);
+  }
+  Step();  // each widget reads its normal icon when it starts
+  bar->ShowEnemyDamaged();
+  bar->ShowPlayerFire();
+  EXPECT_EQ(W(1).TankImage->sprite.path, "Sprites/TankDestroyed");
+  EXPECT_EQ(W(0).TankImage->sprite.path, "Sprites/TankPlayer");
+  EXPECT_TRUE(W(0).FireEffect->activeSelf());
+  EXPECT_FALSE(W(1).FireEffect->activeSelf());
+  StepSeconds(ProgressTank::kFireSeconds + 0.05f);
+  EXPECT_FALSE(W(0).FireEffect->activeSelf()) << "the burst goes out";
+  StepSeconds(2.9f);
+  EXPECT_EQ(W(1).TankImage->sprite.path, "Sprites/TankDestroyed");
+  StepSeconds(0.1f);
+  EXPECT_EQ(W(1).TankImage->sprite.path, "Sprites/TankEnemy") << "the normal icon is back after 4 s";
+}
+
+TEST_F(RaceBar, TheZapMarkerGoesByItselfAndANewZapKeepsItLonger) {
+  bar->ShowEnemyZapped();
+  StepSeconds(ProgressTank::kZapSeconds * 0.75f);
+  bar->ShowEnemyZapped();
+  StepSeconds(ProgressTank::kZapSeconds * 0.5f);
+  EXPECT_TRUE(W(1).ZapEffect->activeSelf()) << "the second zap shows for its whole time";
+  StepSeconds(ProgressTank::kZapSeconds * 0.6f);
+  EXPECT_FALSE(W(1).ZapEffect->activeSelf());
+  EXPECT_FALSE(W(1).zapped);
+}
+
+TEST_F(RaceBar, TheFillImagesShowTheHealth) {
+  engine::Image* fills[2];
+  for (std::size_t i = 0; i < 2; ++i) {
+    fills[i] = engine().CreateObject("Fill", &bar->object())->AddComponent<engine::Image>();
+    bar->FillImages[i] = fills[i];
+  }
+  bar->SetHealth(0.25f, 0);
+  bar->SetHealth(std::numeric_limits<float>::quiet_NaN(), 1);
+  EXPECT_FLOAT_EQ(fills[0]->fillAmount, 0.25f);
+  EXPECT_EQ(fills[1]->fillAmount, 0) << "a health that is no number reads as none";
 }
 
 TEST_F(RaceBar, ABarWithoutItsWidgetsIgnoresTheCalls) {
