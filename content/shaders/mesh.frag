@@ -47,7 +47,7 @@ vec3 surface() {
     vec2 g = abs(fract(p / 10.0) - 0.5);
     float grid = smoothstep(0.47, 0.5, max(g.x, g.y));
     base *= 0.86 + 0.2 * patches + 0.07 * grain;
-    base = mix(base, base * 0.9, grid * 0.35);
+    base = mix(base, base * 0.93, grid * 0.3);
   } else if (uStyle == 2) {
     // Road: uv.x across (0 to 1), uv.y along in world units. Asphalt, kerbs and a dashed middle line.
     float across = vUv.x;
