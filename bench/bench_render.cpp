@@ -159,6 +159,14 @@ void DrawFrames(benchmark::State& state, bool overview) {
     return;
   }
   using Clock = std::chrono::steady_clock;
+  // Warm up: the first frames compile the shaders' variants for this state (once per run).
+  const auto w0 = Clock::now();
+  for (int i = 0; i < 5; ++i) {
+    b.renderer->DrawScene(kWidth, kHeight);
+    b.renderer->DrawCanvas(kWidth, kHeight);
+    glFinish();
+  }
+  state.counters["warmup_ms"] = std::chrono::duration<double, std::milli>(Clock::now() - w0).count();
   double sceneMs = 0, canvasMs = 0;
   int64_t n = 0;
   for (auto _ : state) {

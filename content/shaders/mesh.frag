@@ -43,10 +43,9 @@ vec3 surface() {
     // Wrapped, so the routes far from the origin keep the noise's precision; a seam every 2 km.
     vec2 p = mod(vWorld.xz, 2000.0);
     float patches = noise(p * 0.06);
-    float grain = noise(p * 0.5);
     vec2 g = abs(fract(p / 10.0) - 0.5);
     float grid = smoothstep(0.47, 0.5, max(g.x, g.y));
-    base *= 0.86 + 0.2 * patches + 0.07 * grain;
+    base *= 0.86 + 0.22 * patches;
     base = mix(base, base * 0.93, grid * 0.3);
   } else if (uStyle == 2) {
     // Road: uv.x across (0 to 1), uv.y along in world units. Asphalt, kerbs and a dashed middle line.

@@ -410,10 +410,11 @@ void GlRenderer::DrawScene(int width, int height) {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(I.allInstances.size() * sizeof(float)),
                  I.allInstances.empty() ? nullptr : I.allInstances.data(), GL_STREAM_DRAW);
 
-    // ---- 1. sky, or the camera's clear ----
+    // ---- the camera's clear ----
     const GLint vx = static_cast<GLint>(px.x), vy = static_cast<GLint>(px.y);
     const GLsizei vw = static_cast<GLsizei>(px.width), vh = static_cast<GLsizei>(px.height);
     glViewport(vx, vy, vw, vh);
+    bool drawSky = false;
     glEnable(GL_SCISSOR_TEST);
     glScissor(vx, vy, vw, vh);
     glDepthMask(GL_TRUE);
@@ -424,30 +425,14 @@ void GlRenderer::DrawScene(int width, int height) {
         break;
       case Camera::ClearFlags::Skybox: {
         glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        // A camera looking down on the battle sees no sky: skip the full-screen pass (the clear
-        // already holds the fog's colour that the far ground fades into).
-        if (!SeesSky(v)) break;
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_BLEND);
-        glDepthMask(GL_FALSE);
-        I.sky->Use();
-        const Mat4 inv = glm::inverse(v.viewProj);
-        glUniformMatrix4fv(I.sky->Uniform("uInvViewProj"), 1, GL_FALSE, glm::value_ptr(inv));
-        glUniform3fv(I.sky->Uniform("uZenith"), 1, glm::value_ptr(Rgb(look_.zenith)));
-        glUniform3fv(I.sky->Uniform("uHorizon"), 1, glm::value_ptr(Rgb(look_.horizon)));
-        glUniform3fv(I.sky->Uniform("uFogColor"), 1, glm::value_ptr(Rgb(look_.fog)));
-        glUniform3fv(I.sky->Uniform("uSunDir"), 1, glm::value_ptr(toSun));
-        glBindVertexArray(I.emptyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        ++stats_.drawCalls;
-        glDepthMask(GL_TRUE);
+        drawSky = SeesSky(v);
         break;
       }
       case Camera::ClearFlags::Depth: glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT); break;
       case Camera::ClearFlags::Nothing: break;
     }
 
-    // ---- 2. opaque meshes ----
+    // ---- 1. opaque meshes ----
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glDisable(GL_BLEND);
@@ -482,6 +467,27 @@ void GlRenderer::DrawScene(int width, int height) {
       glDrawElementsInstanced(GL_TRIANGLES, b.mesh->indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
       ++stats_.drawCalls;
       stats_.meshInstances += static_cast<int>(count);
+    }
+
+    // ---- 2. sky: after the opaque meshes, at the far plane, so it shades only the pixels they left ----
+    // (a camera looking down on the battle sees none: the clear's fog colour is what the far ground
+    // fades into)
+    if (drawSky) {
+      glDisable(GL_CULL_FACE);
+      glDepthFunc(GL_LEQUAL);
+      glDepthMask(GL_FALSE);
+      I.sky->Use();
+      const Mat4 inv = glm::inverse(v.viewProj);
+      glUniformMatrix4fv(I.sky->Uniform("uInvViewProj"), 1, GL_FALSE, glm::value_ptr(inv));
+      glUniform3fv(I.sky->Uniform("uZenith"), 1, glm::value_ptr(Rgb(look_.zenith)));
+      glUniform3fv(I.sky->Uniform("uHorizon"), 1, glm::value_ptr(Rgb(look_.horizon)));
+      glUniform3fv(I.sky->Uniform("uFogColor"), 1, glm::value_ptr(Rgb(look_.fog)));
+      glUniform3fv(I.sky->Uniform("uSunDir"), 1, glm::value_ptr(toSun));
+      glBindVertexArray(I.emptyVao);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      ++stats_.drawCalls;
+      glDepthMask(GL_TRUE);
+      mesh.Use();
     }
 
     // ---- 3. shadows: every opaque caster flattened along the sunlight onto the ground ----
@@ -534,7 +540,7 @@ void GlRenderer::DrawScene(int width, int height) {
     }
     glDisable(GL_CULL_FACE);
 
-    // ---- 6. particles: dark ones (smoke) cover, bright ones also glow ----
+    // ---- 5. particles: dark ones (smoke) cover, bright ones also glow ----
     I.additive.clear();
     I.blended.clear();
     for (ParticleSystem* ps : world.particleSystems()) {
@@ -581,7 +587,7 @@ void GlRenderer::DrawScene(int width, int height) {
       glDepthMask(GL_TRUE);
     }
 
-    // ---- 7. lines and trails as camera-facing ribbons ----
+    // ---- 6. lines and trails as camera-facing ribbons ----
     I.strips.clear();
     for (Renderer* r : world.renderers()) {
       I.points.clear();

@@ -1,8 +1,9 @@
 // The GL renderer: draws the engine's render state (render_world.h) with OpenGL 3.3 core, in passes:
 //
-//   1. sky           a gradient behind everything (cameras that clear to the sky and see above the horizon)
-//   2. opaque        meshes batched by mesh and surface, one instanced draw per batch; objects first,
+//   1. opaque        meshes batched by mesh and surface, one instanced draw per batch; objects first,
 //                    then the road, then the ground, so the depth test drops the hidden ground
+//   2. sky           a gradient on the pixels nothing covers, at the far plane (cameras that clear to
+//                    the sky and see above the horizon)
 //   3. shadows       the sun's shadows: the opaque meshes flattened onto the ground along the light
 //   4. transparent   meshes whose colour is not opaque, back to front
 //   5. particles     every live particle as a camera-facing quad, one instanced draw per blend mode
