@@ -64,7 +64,7 @@ struct GpuMesh {
 
 // How much a bright particle covers what lies behind it (1 covers, 0 only adds its light): flames and
 // sparks must stay their colour over the bright sand, and still glow.
-constexpr float kGlowCover = 0.7f;
+constexpr float kGlowCover = 0.85f;
 
 // Vertex layout: position (3), normal (3), colour (4), uv (2).
 constexpr int kVertexFloats = 12;
