@@ -14,6 +14,7 @@
 
 #include "platform/core/content.h"
 #include "alloc_counter.h"
+#include "longest_route.h"
 #include "platform/physics/bullet_memory.h"
 #include "battle/LevelManager.h"
 #include "platform/core/log.h"
@@ -22,24 +23,6 @@
 #include "scenes/BattleRunner.h"
 
 namespace {
-
-int LongestRoute(const ironrace::BattleContent& c) {
-  int best = 1;
-  float bestLength = 0;
-  for (std::size_t i = 1; i < c.routes.size(); ++i) {
-    float length = 0;
-    engine::Vec3 at = c.routes[i].start;
-    for (auto& p : c.routes[i].points) {
-      length += engine::math::Distance(at, p);
-      at = p;
-    }
-    if (length > bestLength) {
-      bestLength = length;
-      best = static_cast<int>(i);
-    }
-  }
-  return best;
-}
 
 void BM_HeadlessBattleLongestRoute(benchmark::State& state) {
   engine::log::SetConsole(false);
@@ -52,7 +35,7 @@ void BM_HeadlessBattleLongestRoute(benchmark::State& state) {
     state.SkipWithError(error.c_str());
     return;
   }
-  const int route = LongestRoute(*content);
+  const int route = benchsupport::LongestRoute(*content);
 
   std::vector<double> frameUs;
   double simSeconds = 0, wallSeconds = 0;

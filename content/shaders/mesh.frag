@@ -1,11 +1,10 @@
 #version 330 core
-// Flat-shaded, sunlit meshes with a soft shadow, a sky-and-ground ambient and distance fog. uStyle picks
-// the surface: 0 plain, 1 the ground's procedural sand, 2 the road, 3 unlit glow, 4 dissolving.
+// Flat-shaded, sunlit meshes with a sky-and-ground ambient and distance fog. uStyle picks the surface:
+// 0 plain, 1 the ground's procedural sand, 2 the road, 3 unlit glow, 4 dissolving, 5 a shadow on the ground.
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
 in vec2 vUv;
-in vec4 vLight;
 in vec4 vParams;
 in vec3 vLocal;
 
@@ -17,8 +16,7 @@ uniform vec3 uGroundAmbient;
 uniform vec3 uCameraPos;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
-uniform sampler2DShadow uShadowMap;
-uniform float uShadowTexel;
+uniform float uShadowAlpha;
 
 out vec4 fragColor;
 
@@ -38,30 +36,17 @@ float hash3(vec3 p) {
   return fract(sin(dot(p, vec3(12.9898, 78.233, 37.719))) * 43758.5453);
 }
 
-float shadow() {
-  vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
-  p.z -= 0.0015;
-  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-  float s = 0.0;
-  s += texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * uShadowTexel, p.z));
-  s += texture(uShadowMap, vec3(p.xy + vec2(0.5, -0.5) * uShadowTexel, p.z));
-  s += texture(uShadowMap, vec3(p.xy + vec2(-0.5, 0.5) * uShadowTexel, p.z));
-  s += texture(uShadowMap, vec3(p.xy + vec2(0.5, 0.5) * uShadowTexel, p.z));
-  return s * 0.25;
-}
-
 vec3 surface() {
   vec3 base = vColor.rgb;
   if (uStyle == 1) {
     // Sand: large soft patches, small grains and a faint tile grid that shows speed and distance.
     // Wrapped, so the routes far from the origin keep the noise's precision; a seam every 2 km.
     vec2 p = mod(vWorld.xz, 2000.0);
-    float patches = noise(p * 0.045) * 0.6 + noise(p * 0.13) * 0.4;
-    float grain = noise(p * 1.7);
+    float patches = noise(p * 0.06);
     vec2 g = abs(fract(p / 10.0) - 0.5);
     float grid = smoothstep(0.47, 0.5, max(g.x, g.y));
-    base *= 0.86 + 0.22 * patches + 0.06 * grain;
-    base = mix(base, base * 0.9, grid * 0.35);
+    base *= 0.86 + 0.22 * patches;
+    base = mix(base, base * 0.93, grid * 0.3);
   } else if (uStyle == 2) {
     // Road: uv.x across (0 to 1), uv.y along in world units. Asphalt, kerbs and a dashed middle line.
     float across = vUv.x;
@@ -75,6 +60,12 @@ vec3 surface() {
 }
 
 void main() {
+  if (uStyle == 5) {
+    float d = length(vWorld - uCameraPos);
+    float fog = 1.0 - exp(-pow(max(d - 20.0, 0.0) * uFogDensity, 2.0));
+    fragColor = vec4(0.08, 0.07, 0.12, uShadowAlpha * (1.0 - fog));
+    return;
+  }
   if (uStyle == 4) {
     // Dissolving: amount 3 is gone, 0 whole; the cut glows.
     float t = clamp(vParams.x / 3.0, 0.0, 1.0);
@@ -91,7 +82,7 @@ void main() {
     color = base;
   } else {
     vec3 n = normalize(vNormal);
-    float sun = max(dot(n, uSunDir), 0.0) * shadow();
+    float sun = max(dot(n, uSunDir), 0.0);
     vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
     color = base * (ambient + uSunColor * sun);
   }

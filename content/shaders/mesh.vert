@@ -13,23 +13,21 @@ layout(location = 11) in vec4 iColor;
 layout(location = 12) in vec4 iParams;  // x: dissolve amount, y: glow
 
 uniform mat4 uViewProj;
-uniform mat4 uLightViewProj;
+uniform mat4 uFlatten;  // identity, or the squash onto the ground of the shadow pass
 
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
 out vec2 vUv;
-out vec4 vLight;
 out vec4 vParams;
 out vec3 vLocal;
 
 void main() {
-  vec4 world = iModel * vec4(aPosition, 1.0);
+  vec4 world = uFlatten * iModel * vec4(aPosition, 1.0);
   vWorld = world.xyz;
   vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
   vColor = aColor * iColor;
   vUv = aUv;
-  vLight = uLightViewProj * world;
   vParams = iParams;
   vLocal = aPosition;
   gl_Position = uViewProj * world;

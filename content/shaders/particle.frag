@@ -15,7 +15,7 @@ void main() {
   float r = dot(vCorner, vCorner);
   if (r > 1.0) discard;
   float a = (1.0 - r) * (1.0 - r);
-  vec3 c = mix(vColor.rgb, vec3(1.0), pow(1.0 - r, 3.0) * 0.3 * vColor.a);
+  vec3 c = mix(vColor.rgb, vec3(1.0), pow(1.0 - r, 3.0) * 0.15 * vColor.a);
   float d = length(vWorld - uCameraPos);
   float fog = 1.0 - exp(-pow(max(d - 20.0, 0.0) * uFogDensity, 2.0));
   // Premultiplied: blended with (one, one minus alpha), so uCover goes from adding light to covering.

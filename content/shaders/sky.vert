@@ -1,5 +1,6 @@
 #version 330 core
-// One triangle over the whole screen; the direction of each pixel's view ray goes to the fragment shader.
+// One triangle over the whole screen at the far plane, drawn after the opaque meshes so that only the
+// pixels they left are shaded; the direction of each pixel's view ray goes to the fragment shader.
 uniform mat4 uInvViewProj;
 
 out vec3 vDir;

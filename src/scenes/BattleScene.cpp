@@ -65,6 +65,11 @@ engine::ParticleSystem* Burst(engine::Engine& e, const std::string& name, engine
   p->bursts.push_back({0, count});
   p->startColor = color;
   p->maxParticles = std::max(count, 1);
+  // A ball of fire in every direction, big enough to read at the battle camera's distance.
+  p->spreadAngle = 180;
+  p->startSpeed = 6;
+  p->startSize = 1.6f;
+  p->startLifetime = 0.7f;
   return p;
 }
 

@@ -42,6 +42,17 @@ engine::ParticleSystem* Effect(engine::SceneObject& parent, const std::string& n
   return p;
 }
 
+// Flames that rise from one side of the hull.
+engine::ParticleSystem* Flames(engine::SceneObject& root, const std::string& name, int side) {
+  engine::ParticleSystem* p = Effect(root, name, {side == 0 ? -0.6f : 0.6f, 1.2f, 0}, true, 15, {1, 0.4f, 0, 1});
+  p->object().SetLocalEulerAngles({-90, 0, 0});  // forward is up
+  p->startSpeed = 2.5f;
+  p->spreadAngle = 20;
+  p->startSize = 0.9f;
+  p->startLifetime = 0.7f;
+  return p;
+}
+
 // A positioned sound of the tank with its (synthesised) clip. It is heard at full level within 15 units
 // of the listener, about the camera's distance from the player's tank, so the player's own tank is never
 // faint and the opponent's fades as it pulls away.
@@ -116,10 +127,11 @@ DisolveEffect* AddDissolve(engine::SceneObject& root, const TankOptions& o) {
 void AddTankEffects(Tank& tank, engine::SceneObject& root) {
   tank.Explosion = Effect(root, "Explosion", {0, 1, 0}, false, 0, {1, 0.5f, 0.1f, 1});
   tank.Explosion->bursts.push_back({0, 40});
+  tank.Explosion->spreadAngle = 180;
+  tank.Explosion->startSize = 1.8f;
+  tank.Explosion->startSpeed = 6;
   tank.SlowDownEffect = Effect(root, "SlowDown", {0, 1, 0}, true, 12, {0.4f, 0.6f, 1, 0.7f});
-  for (int i = 0; i < 2; ++i)
-    tank.FireParticles.push_back(
-        Effect(root, "Fire" + std::to_string(i), {i == 0 ? -0.6f : 0.6f, 1.2f, 0}, true, 15, {1, 0.4f, 0, 1}));
+  for (int i = 0; i < 2; ++i) tank.FireParticles.push_back(Flames(root, "Fire" + std::to_string(i), i));
   engine::SceneObject* fire = Child(root, "FireSound");
   tank.FireSound = Sound(*fire, true, "tank_burning");
 }
@@ -203,9 +215,7 @@ GhostTankScript* BuildGhostTank(engine::SceneObject& root, const TankOptions& op
   root.tag = "Ghost";
   auto* ghost = root.AddComponent<GhostTankScript>();
   ghost->SlowDownEffect = Effect(root, "SlowDown", {0, 1, 0}, true, 12, {0.4f, 0.6f, 1, 0.7f});
-  for (int i = 0; i < 2; ++i)
-    ghost->FireParticles.push_back(
-        Effect(root, "Fire" + std::to_string(i), {i == 0 ? -0.6f : 0.6f, 1.2f, 0}, true, 15, {1, 0.4f, 0, 1}));
+  for (int i = 0; i < 2; ++i) ghost->FireParticles.push_back(Flames(root, "Fire" + std::to_string(i), i));
   ghost->FireSound = Sound(*Child(root, "FireSound"), true, "tank_burning");
   ghost->CollectRenderers();
   return ghost;

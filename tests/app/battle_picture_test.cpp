@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "battle/LevelManager.h"
+#include "hud/UIManager.h"
 #include "platform/render/camera.h"
 #include "scenes/BattleRunner.h"
 #include "support/engine_fixture.h"
@@ -96,6 +97,49 @@ TEST_F(BattlePictureTest, PressingAttackPutsBulletsOnThePictureWhereTheyFly) {
   EXPECT_GT(onPicture, 0) << "the gun fired nothing on screen";
   EXPECT_GT(drawn, 0) << "bullets fly where nothing yellow is drawn";
   EXPECT_GT(rig_.Read().Count(BulletYellow), 0);
+}
+
+// The keyboard of a person at the window (no picture needed): the arrow keys work the stick, letting go
+// centres it, and Left Control holds the speed-up while it is down.
+class BattleKeysTest : public testsupport::EngineTest {};
+
+TEST_F(BattleKeysTest, ArrowKeysWorkTheStickAndLeftControlTheSpeed) {
+  ironrace::BattleRunOptions o;
+  o.route = 1;
+  o.pilot = false;
+  ironrace::BattleRunner runner(engine(), o);
+  std::string error;
+  ASSERT_TRUE(runner.Start(error)) << error;
+  auto* level = ironrace::LevelManager::Instance();
+  for (int i = 0; i < 60 * 30 && level->currentState != ironrace::GameState::Started; ++i) runner.Step();
+  ASSERT_EQ(level->currentState, ironrace::GameState::Started);
+  auto* ui = ironrace::UIManager::Instance();
+  auto& keys = *engine().input().scripted();
+
+  struct Case {
+    std::vector<const char*> held;
+    engine::Vec2 stick;
+  } cases[] = {
+      {{"right"}, {1, 0}},
+      {{"up"}, {0, 1}},
+      {{"left", "down"}, {-0.70710678f, -0.70710678f}},
+      {{"left", "right"}, {0, 0}},  // opposite keys cancel
+      {{}, {0, 0}},                  // let go: centred
+  };
+  for (const Case& c : cases) {
+    for (const char* k : {"left", "right", "up", "down"}) keys.Release(k);
+    for (const char* k : c.held) keys.Press(k);
+    runner.Step();
+    EXPECT_NEAR(ui->Joystick.direction.x, c.stick.x, 1e-5f) << c.held.size();
+    EXPECT_NEAR(ui->Joystick.direction.y, c.stick.y, 1e-5f) << c.held.size();
+  }
+
+  keys.Press("lctrl");
+  runner.Step();
+  EXPECT_EQ(level->PlayerTank->SpeedFactor(), 2.0f);
+  keys.Release("lctrl");
+  runner.Step();
+  EXPECT_EQ(level->PlayerTank->SpeedFactor(), 1.0f);
 }
 
 }  // namespace

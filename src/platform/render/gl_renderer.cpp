@@ -19,7 +19,7 @@ namespace engine {
 namespace {
 
 // Surfaces of the mesh shader (mesh.frag's uStyle).
-enum Style : int { kLit = 0, kGround = 1, kRoad = 2, kUnlit = 3, kDissolve = 4 };
+enum Style : int { kLit = 0, kGround = 1, kRoad = 2, kUnlit = 3, kDissolve = 4, kShadow = 5 };
 
 Style StyleOf(const Material& m) {
   if (m.shader == "Ground") return kGround;
@@ -27,6 +27,22 @@ Style StyleOf(const Material& m) {
   if (m.shader == "Unlit") return kUnlit;
   if (m.shader == "Dissolve") return kDissolve;
   return kLit;
+}
+
+// Flat surfaces and glowing shots cast none; a dissolving model is half there.
+bool CastsShadow(Style s) { return s == kLit; }
+
+// Shadows lie just above the road, which lies just above the ground.
+constexpr float kShadowHeight = 0.06f;
+
+// Squashes world points onto the plane y = h along the direction `travel` the light goes.
+Mat4 FlattenOnto(float h, Vec3 travel) {
+  if (travel.y > -0.1f) travel.y = -0.1f;  // a sun at the horizon would stretch shadows without end
+  const float kx = travel.x / travel.y, kz = travel.z / travel.y;
+  Mat4 m(1);
+  m[1] = glm::vec4(-kx, 0, -kz, 0);
+  m[3] = glm::vec4(kx * h, h, kz * h, 1);
+  return m;
 }
 
 // One instance: world matrix (16), normal matrix as three columns padded to vec4 (12), colour (4),
@@ -48,7 +64,7 @@ struct GpuMesh {
 
 // How much a bright particle covers what lies behind it (1 covers, 0 only adds its light): flames and
 // sparks must stay their colour over the bright sand, and still glow.
-constexpr float kGlowCover = 0.7f;
+constexpr float kGlowCover = 0.85f;
 
 // Vertex layout: position (3), normal (3), colour (4), uv (2).
 constexpr int kVertexFloats = 12;
@@ -137,10 +153,26 @@ View ViewOf(const Camera& cam) {
   return v;
 }
 
+// Whether any ray of the view points above the horizon.
+bool SeesSky(const View& v) {
+  const Mat4 inv = glm::inverse(v.viewProj);
+  for (float x : {-1.0f, 1.0f})
+    for (float y : {-1.0f, 1.0f}) {
+      const glm::vec4 n = inv * glm::vec4(x, y, -1, 1), f = inv * glm::vec4(x, y, 1, 1);
+      if (f.y / f.w - n.y / n.w > 0) return true;
+    }
+  return false;
+}
+
+// Opaque batches in drawing order: objects first, then the road, then the ground, so the large flat
+// surfaces lose their hidden pixels to the depth test instead of being shaded and covered.
+int DrawRank(Style s) { return s == kGround ? 2 : s == kRoad ? 1 : 0; }
+
 struct Batch {
   GpuMesh* mesh = nullptr;
   Style style = kLit;
   bool shadowOnly = false;  // meshes off screen that cast shadows onto it
+  uint64_t key = 0;
   std::vector<float> instances;
 };
 
@@ -162,13 +194,11 @@ struct StripVertex {
 }  // namespace
 
 struct GlRenderer::Impl {
-  std::unique_ptr<ShaderProgram> mesh, shadow, sky, particle, strip;
+  std::unique_ptr<ShaderProgram> mesh, sky, particle, strip;
   GLuint instanceBuffer = 0;
   GLuint emptyVao = 0;
   GLuint quadVao = 0, quadVbo = 0, particleBuffer = 0;
   GLuint stripVao = 0, stripBuffer = 0;
-  GLuint shadowFbo = 0, shadowTexture = 0;
-  int shadowSize = 0;
 
   GpuMesh primitives[8];
   std::unordered_map<std::string, GpuMesh> named;
@@ -176,6 +206,7 @@ struct GlRenderer::Impl {
   // Scratch kept between frames so that drawing does not allocate once warmed up.
   std::vector<Batch> batches;
   std::unordered_map<uint64_t, std::size_t> batchIndex;
+  bool batchesAdded = false;  // a new batch came this frame: the drawing order needs sorting again
   std::vector<float> allInstances;
   std::vector<std::pair<std::size_t, std::size_t>> batchRanges;  // first instance, count
   std::vector<Transparent> transparent;
@@ -190,8 +221,6 @@ struct GlRenderer::Impl {
   Ref<Light> sun;
   uint64_t sunGeneration = ~0ull;
 
-  Mat4 lightViewProj{1};
-  bool shadowsReady = false;
 
   ~Impl() {
     for (auto& p : primitives) p.Release();
@@ -200,8 +229,6 @@ struct GlRenderer::Impl {
     glDeleteBuffers(4, buffers);
     GLuint vaos[] = {emptyVao, quadVao, stripVao};
     glDeleteVertexArrays(3, vaos);
-    if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
-    if (shadowTexture) glDeleteTextures(1, &shadowTexture);
   }
 
   GpuMesh* MeshFor(const MeshRenderer& r, const RenderWorld& world) {
@@ -219,26 +246,6 @@ struct GlRenderer::Impl {
     }
     return &g;
   }
-
-  void EnsureShadowMap(int size) {
-    if (shadowSize == size && shadowFbo) return;
-    if (!shadowTexture) glGenTextures(1, &shadowTexture);
-    glBindTexture(GL_TEXTURE_2D, shadowTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    if (!shadowFbo) glGenFramebuffers(1, &shadowFbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture, 0);
-    glDrawBuffer(GL_NONE);
-    glReadBuffer(GL_NONE);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    shadowSize = size;
-  }
 };
 
 std::unique_ptr<GlRenderer> GlRenderer::Create(Engine& engine, std::string& error) {
@@ -247,7 +254,7 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(Engine& engine, std::string& erro
   struct Named {
     const char* name;
     std::unique_ptr<ShaderProgram>* slot;
-  } shaders[] = {{"mesh", &i.mesh}, {"shadow", &i.shadow}, {"sky", &i.sky}, {"particle", &i.particle}, {"strip", &i.strip}};
+  } shaders[] = {{"mesh", &i.mesh}, {"sky", &i.sky}, {"particle", &i.particle}, {"strip", &i.strip}};
   for (auto& s : shaders) {
     *s.slot = ShaderProgram::Load(s.name, error);
     if (!*s.slot) return nullptr;
@@ -318,7 +325,8 @@ void GlRenderer::DrawScene(int width, int height) {
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
   glClearColor(look_.fog.r, look_.fog.g, look_.fog.b, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glClearStencil(0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   if (width <= 0 || height <= 0) return;
 
   // The sun: the scene's first directional light, looked up again after each scene load.
@@ -364,7 +372,7 @@ void GlRenderer::DrawScene(int width, int height) {
       const Bounds b = mr->bounds();
       const bool seen = cam.IsVisible(b);
       // Meshes off screen still cast shadows onto what is on it.
-      const bool casts = style != kGround && style != kRoad && style != kUnlit &&
+      const bool casts = CastsShadow(style) &&
                          math::Distance(b.center(), v.position + v.forward * look_.shadowRadius * 0.6f) <
                              look_.shadowRadius * 1.6f + glm::length(b.size());
       if (!seen && !casts) continue;
@@ -379,11 +387,19 @@ void GlRenderer::DrawScene(int width, int height) {
       auto it = I.batchIndex.find(key);
       if (it == I.batchIndex.end()) {
         it = I.batchIndex.emplace(key, I.batches.size()).first;
-        I.batches.push_back({g, style, !seen, {}});
+        I.batches.push_back({g, style, !seen, key, {}});
+        I.batchesAdded = true;
       }
       AppendInstance(I.batches[it->second].instances, model, m.color, dissolve, glow);
     }
-    // One upload for every opaque instance of this camera.
+    // One upload for every opaque instance of this camera, batches in drawing order.
+    if (I.batchesAdded) {
+      std::stable_sort(I.batches.begin(), I.batches.end(),
+                       [](const Batch& a, const Batch& b) { return DrawRank(a.style) < DrawRank(b.style); });
+      I.batchIndex.clear();
+      for (std::size_t k = 0; k < I.batches.size(); ++k) I.batchIndex[I.batches[k].key] = k;
+      I.batchesAdded = false;
+    }
     I.allInstances.clear();
     I.batchRanges.clear();
     for (Batch& b : I.batches) {
@@ -394,82 +410,29 @@ void GlRenderer::DrawScene(int width, int height) {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(I.allInstances.size() * sizeof(float)),
                  I.allInstances.empty() ? nullptr : I.allInstances.data(), GL_STREAM_DRAW);
 
-    // ---- 1. shadow map, for the first camera ----
-    if (ci == 0) {
-      I.EnsureShadowMap(std::clamp(look_.shadowMapSize, 128, 4096));
-      const float R = look_.shadowRadius;
-      // Centred ahead of the camera on the ground, snapped to whole texels so shadows do not crawl.
-      Vec3 focus = v.position + v.forward * (R * 0.6f);
-      focus.y = 0;
-      const Vec3 up = std::fabs(sunTravel.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
-      const Mat4 rot = glm::lookAt(Vec3(0), sunTravel, up);
-      Vec3 f = Vec3(rot * glm::vec4(focus, 1));
-      const float texel = 2 * R / static_cast<float>(I.shadowSize);
-      f.x = std::floor(f.x / texel) * texel;
-      f.y = std::floor(f.y / texel) * texel;
-      const Mat4 lightView = glm::translate(Mat4(1), Vec3(-f.x, -f.y, -(f.z + 150))) * rot;
-      I.lightViewProj = glm::ortho(-R, R, -R, R, 1.0f, 320.0f) * lightView;
-      glBindFramebuffer(GL_FRAMEBUFFER, I.shadowFbo);
-      glViewport(0, 0, I.shadowSize, I.shadowSize);
-      glClear(GL_DEPTH_BUFFER_BIT);
-      glEnable(GL_DEPTH_TEST);
-      glDepthFunc(GL_LESS);
-      glDisable(GL_BLEND);
-      glDisable(GL_CULL_FACE);
-      glEnable(GL_POLYGON_OFFSET_FILL);
-      glPolygonOffset(2.0f, 4.0f);
-      I.shadow->Use();
-      glUniformMatrix4fv(I.shadow->Uniform("uLightViewProj"), 1, GL_FALSE, glm::value_ptr(I.lightViewProj));
-      glBindBuffer(GL_ARRAY_BUFFER, I.instanceBuffer);
-      for (std::size_t bi = 0; bi < I.batches.size(); ++bi) {
-        const Batch& b = I.batches[bi];
-        const auto [first, count] = I.batchRanges[bi];
-        if (!count || b.style == kGround || b.style == kRoad || b.style == kUnlit) continue;
-        glBindVertexArray(b.mesh->vao);
-        BindInstances(first);
-        glDrawElementsInstanced(GL_TRIANGLES, b.mesh->indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
-        ++stats_.drawCalls;
-      }
-      glDisable(GL_POLYGON_OFFSET_FILL);
-      glBindFramebuffer(GL_FRAMEBUFFER, 0);
-      I.shadowsReady = true;
-    }
-
-    // ---- 2. sky, or the camera's clear ----
+    // ---- the camera's clear ----
     const GLint vx = static_cast<GLint>(px.x), vy = static_cast<GLint>(px.y);
     const GLsizei vw = static_cast<GLsizei>(px.width), vh = static_cast<GLsizei>(px.height);
     glViewport(vx, vy, vw, vh);
+    bool drawSky = false;
     glEnable(GL_SCISSOR_TEST);
     glScissor(vx, vy, vw, vh);
     glDepthMask(GL_TRUE);
     switch (cam.clearFlags) {
       case Camera::ClearFlags::SolidColor:
         glClearColor(cam.backgroundColor.r, cam.backgroundColor.g, cam.backgroundColor.b, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         break;
       case Camera::ClearFlags::Skybox: {
-        glClear(GL_DEPTH_BUFFER_BIT);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_BLEND);
-        glDepthMask(GL_FALSE);
-        I.sky->Use();
-        const Mat4 inv = glm::inverse(v.viewProj);
-        glUniformMatrix4fv(I.sky->Uniform("uInvViewProj"), 1, GL_FALSE, glm::value_ptr(inv));
-        glUniform3fv(I.sky->Uniform("uZenith"), 1, glm::value_ptr(Rgb(look_.zenith)));
-        glUniform3fv(I.sky->Uniform("uHorizon"), 1, glm::value_ptr(Rgb(look_.horizon)));
-        glUniform3fv(I.sky->Uniform("uFogColor"), 1, glm::value_ptr(Rgb(look_.fog)));
-        glUniform3fv(I.sky->Uniform("uSunDir"), 1, glm::value_ptr(toSun));
-        glBindVertexArray(I.emptyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        ++stats_.drawCalls;
-        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        drawSky = SeesSky(v);
         break;
       }
-      case Camera::ClearFlags::Depth: glClear(GL_DEPTH_BUFFER_BIT); break;
+      case Camera::ClearFlags::Depth: glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT); break;
       case Camera::ClearFlags::Nothing: break;
     }
 
-    // ---- 3. opaque meshes ----
+    // ---- 1. opaque meshes ----
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glDisable(GL_BLEND);
@@ -480,7 +443,6 @@ void GlRenderer::DrawScene(int width, int height) {
     ShaderProgram& mesh = *I.mesh;
     mesh.Use();
     glUniformMatrix4fv(mesh.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(v.viewProj));
-    glUniformMatrix4fv(mesh.Uniform("uLightViewProj"), 1, GL_FALSE, glm::value_ptr(I.lightViewProj));
     glUniform3fv(mesh.Uniform("uSunDir"), 1, glm::value_ptr(toSun));
     glUniform3fv(mesh.Uniform("uSunColor"), 1, glm::value_ptr(Rgb(sunColor)));
     glUniform3fv(mesh.Uniform("uSkyAmbient"), 1, glm::value_ptr(Rgb(look_.skyAmbient)));
@@ -488,11 +450,9 @@ void GlRenderer::DrawScene(int width, int height) {
     glUniform3fv(mesh.Uniform("uCameraPos"), 1, glm::value_ptr(v.position));
     glUniform3fv(mesh.Uniform("uFogColor"), 1, glm::value_ptr(Rgb(look_.fog)));
     glUniform1f(mesh.Uniform("uFogDensity"), look_.fogDensity);
-    glUniform1f(mesh.Uniform("uShadowTexel"), 1.0f / static_cast<float>(std::max(I.shadowSize, 1)));
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, I.shadowTexture);
-    glUniform1i(mesh.Uniform("uShadowMap"), 0);
     const GLint styleLoc = mesh.Uniform("uStyle");
+    const GLint flattenLoc = mesh.Uniform("uFlatten");
+    glUniformMatrix4fv(flattenLoc, 1, GL_FALSE, glm::value_ptr(Mat4(1)));
     glBindBuffer(GL_ARRAY_BUFFER, I.instanceBuffer);
     for (std::size_t bi = 0; bi < I.batches.size(); ++bi) {
       const Batch& b = I.batches[bi];
@@ -508,6 +468,56 @@ void GlRenderer::DrawScene(int width, int height) {
       ++stats_.drawCalls;
       stats_.meshInstances += static_cast<int>(count);
     }
+
+    // ---- 2. sky: after the opaque meshes, at the far plane, so it shades only the pixels they left ----
+    // (a camera looking down on the battle sees none: the clear's fog colour is what the far ground
+    // fades into)
+    if (drawSky) {
+      glDisable(GL_CULL_FACE);
+      glDepthFunc(GL_LEQUAL);
+      glDepthMask(GL_FALSE);
+      I.sky->Use();
+      const Mat4 inv = glm::inverse(v.viewProj);
+      glUniformMatrix4fv(I.sky->Uniform("uInvViewProj"), 1, GL_FALSE, glm::value_ptr(inv));
+      glUniform3fv(I.sky->Uniform("uZenith"), 1, glm::value_ptr(Rgb(look_.zenith)));
+      glUniform3fv(I.sky->Uniform("uHorizon"), 1, glm::value_ptr(Rgb(look_.horizon)));
+      glUniform3fv(I.sky->Uniform("uFogColor"), 1, glm::value_ptr(Rgb(look_.fog)));
+      glUniform3fv(I.sky->Uniform("uSunDir"), 1, glm::value_ptr(toSun));
+      glBindVertexArray(I.emptyVao);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      ++stats_.drawCalls;
+      glDepthMask(GL_TRUE);
+      mesh.Use();
+    }
+
+    // ---- 3. shadows: every opaque caster flattened along the sunlight onto the ground ----
+    // The battle's ground is flat, so a caster squashed onto it along the light is its exact shadow; the
+    // stencil lets each pixel darken once however many casters cover it.
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_EQUAL, 0, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_CULL_FACE);
+    glUniform1i(styleLoc, kShadow);
+    glUniform1f(mesh.Uniform("uShadowAlpha"), look_.shadowStrength);
+    const Mat4 flatten = FlattenOnto(kShadowHeight, sunTravel);
+    glUniformMatrix4fv(flattenLoc, 1, GL_FALSE, glm::value_ptr(flatten));
+    for (std::size_t bi = 0; bi < I.batches.size(); ++bi) {
+      const Batch& b = I.batches[bi];
+      const auto [first, count] = I.batchRanges[bi];
+      if (!count || !CastsShadow(b.style)) continue;
+      glBindVertexArray(b.mesh->vao);
+      BindInstances(first);
+      glDrawElementsInstanced(GL_TRIANGLES, b.mesh->indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
+      ++stats_.drawCalls;
+    }
+    glUniformMatrix4fv(flattenLoc, 1, GL_FALSE, glm::value_ptr(Mat4(1)));
+    glDisable(GL_STENCIL_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
 
     // ---- 4. transparent meshes, back to front ----
     if (!I.transparent.empty()) {

@@ -1,12 +1,18 @@
 // The GL renderer: draws the engine's render state (render_world.h) with OpenGL 3.3 core, in passes:
 //
-//   1. shadow map    depth of the opaque meshes near the camera, seen from the sun
-//   2. sky           a gradient behind everything (cameras that clear to the sky)
-//   3. opaque        meshes batched by mesh and surface, one instanced draw per batch
+//   1. opaque        meshes batched by mesh and surface, one instanced draw per batch; objects first,
+//                    then the road, then the ground, so the depth test drops the hidden ground
+//   2. sky           a gradient on the pixels nothing covers, at the far plane (cameras that clear to
+//                    the sky and see above the horizon)
+//   3. shadows       the sun's shadows: the opaque meshes flattened onto the ground along the light
 //   4. transparent   meshes whose colour is not opaque, back to front
 //   5. particles     every live particle as a camera-facing quad, one instanced draw per blend mode
 //   6. strips        line and trail renderers as camera-facing ribbons
 //   7. canvas        the interface, through the CanvasDrawer hook (canvas_hook.h)
+//
+// Shadows are planar because the battle's ground is flat: exact there, and one more instanced pass in
+// the same framebuffer, where a shadow map's own depth pass cost Mesa's software renderer about 20 ms a
+// frame (it flushes the picture on every change of framebuffer). Objects cast no shadow onto objects.
 //
 // It is an engine system: it draws at the drawing moment of each frame, after the cameras' pre-render
 // calls, into the default framebuffer of the current GL context at the engine's screen size. Passes 1-6
@@ -42,8 +48,8 @@ struct SceneLook {
   Color sunColor{0.88f, 0.82f, 0.7f};
   Color skyAmbient{0.46f, 0.52f, 0.62f};
   Color groundAmbient{0.34f, 0.3f, 0.26f};
-  int shadowMapSize = 1024;                    // pixels per side
-  float shadowRadius = 45;                     // world units around the camera's focus that cast shadows
+  float shadowStrength = 0.32f;                // how much a shadow darkens the ground (0 to 1)
+  float shadowRadius = 45;                     // world units around the camera's focus whose meshes cast
 };
 
 struct RenderStats {

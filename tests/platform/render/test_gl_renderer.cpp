@@ -92,6 +92,27 @@ TEST_F(GlRendererTest, AMeshIsDrawnInItsColourWhereTheCameraProjectsIt) {
   EXPECT_EQ(Draw().ShareNear(x, y, 2, testsupport::Bluish), 0.0f);
 }
 
+TEST_F(GlRendererTest, ADissolvingMeshIsWholeAtZeroGoneAtThreeAndEatenAwayBetween) {
+  cameraObj_->SetRotation(engine::math::Euler(10, 0, 0));
+  auto* box = engine().CreateObject("Box");
+  box->SetPosition({0, 0.6f, 8});
+  box->SetLocalScale(engine::Vec3(1.2f));
+  auto* r = box->AddComponent<engine::MeshRenderer>(engine::PrimitiveType::Cube);
+  r->material().shader = "Dissolve";
+  r->material().color = {0.1f, 0.3f, 1, 1};
+  const engine::Vec3 s = camera_->WorldToScreenPoint(box->position());
+  const int x = static_cast<int>(s.x), y = kH - static_cast<int>(s.y);
+  auto share = [&](float amount) {
+    r->material().SetFloat("_Amount", amount);
+    return Draw().ShareNear(x, y, 6, testsupport::Bluish);
+  };
+  EXPECT_GT(share(0), 0.95f);
+  EXPECT_EQ(share(3), 0.0f);
+  const float half = share(1.5f);
+  EXPECT_GT(half, 0.2f);
+  EXPECT_LT(half, 0.8f);
+}
+
 TEST_F(GlRendererTest, ParticlesShowInTheirColourFacingTheCamera) {
   cameraObj_->SetRotation(engine::math::Euler(10, 0, 0));
   auto* fx = engine().CreateObject("Sparks");
