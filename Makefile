@@ -6,7 +6,9 @@ CLANG_CXX ?= clang++
 JOBS ?= $(shell nproc)
 # Warnings as errors: off so a newer compiler never stops a user's build; CI sets WERROR=ON.
 WERROR ?= OFF
-CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Line tables only (-g1): backtraces and a debugger's line numbers stay, and the tree builds about a
+# quarter faster than with full debug information (make check keeps it whole).
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 CHECK_FLAGS ?= -DCMAKE_BUILD_TYPE=Debug -DIRONRACE_SANITIZE=ON -DIRONRACE_BENCH=OFF
 CLANG_FLAGS ?= -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$(CLANG_CXX)
 
@@ -45,6 +47,7 @@ test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
+	@cmake --build $(BUILD) -j $(JOBS) --target benches
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
 check: deps $(CHECK_BUILD)/build.ninja
@@ -53,7 +56,7 @@ check: deps $(CHECK_BUILD)/build.ninja
 
 # A Release tree built by Clang (installed on demand), so both compilers stay green.
 clang: clang-deps $(CLANG_BUILD)/build.ninja
-	@cmake --build $(CLANG_BUILD) -j $(JOBS)
+	@cmake --build $(CLANG_BUILD) -j $(JOBS) --target all benches
 
 clean:
 	rm -rf $(BUILD) $(CHECK_BUILD) $(CLANG_BUILD)
