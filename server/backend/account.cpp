@@ -10,9 +10,14 @@ namespace {
 std::string CustomDataText(const engine::ItemInstance& item) {
   return item.CustomData ? nlohmann::json(*item.CustomData).dump() : "{}";
 }
+// Custom data as stored: none and an empty map are both "{}".
+const std::map<std::string, std::string>* StoredCustomData(const engine::ItemInstance& item) {
+  return item.CustomData && !item.CustomData->empty() ? &*item.CustomData : nullptr;
+}
 bool SameItem(const engine::ItemInstance& a, const engine::ItemInstance& b) {
+  const auto *ca = StoredCustomData(a), *cb = StoredCustomData(b);
   return a.ItemId == b.ItemId && a.ItemClass == b.ItemClass && a.DisplayName == b.DisplayName &&
-         a.RemainingUses == b.RemainingUses && CustomDataText(a) == CustomDataText(b);
+         a.RemainingUses == b.RemainingUses && (ca == cb || (ca && cb && *ca == *cb));
 }
 Value Nullable(const std::optional<int>& v) { return v ? Value(int64_t{*v}) : Value(nullptr); }
 }  // namespace
@@ -24,40 +29,54 @@ engine::ItemInstance* Account::FindItem(const std::string& instanceId) {
 }
 
 std::optional<Account> LoadAccount(Connection& c, const std::string& playerId, int64_t now) {
-  auto p = c.Query("SELECT display_name, prepaid_hc, prepaid_at FROM players WHERE id = ?", {playerId});
-  if (p.empty()) return std::nullopt;
+  // One statement for the whole record: on PostgreSQL each statement is a round trip. Every column is
+  // text so the parts line up; the first says which table a row comes from, the last orders the items.
+  const int64_t day = now / 86400;
+  const auto rows = c.Query(
+      "SELECT 0, display_name, CAST(prepaid_hc AS TEXT), CAST(prepaid_at AS TEXT), CAST(next_seq AS TEXT), NULL, NULL, 0"
+      " FROM players WHERE id = ?"
+      " UNION ALL SELECT 1, key, value, NULL, NULL, NULL, NULL, 0 FROM user_data WHERE player_id = ?"
+      " UNION ALL SELECT 2, name, CAST(value AS TEXT), NULL, NULL, NULL, NULL, 0 FROM statistics WHERE player_id = ?"
+      " UNION ALL SELECT 3, code, CAST(balance AS TEXT), NULL, NULL, NULL, NULL, 0 FROM currencies WHERE player_id = ?"
+      " UNION ALL SELECT 4, name, CAST(count AS TEXT), NULL, NULL, NULL, NULL, 0 FROM counters WHERE player_id = ? AND day = ?"
+      " UNION ALL SELECT 5, instance_id, item_id, item_class, display_name, CAST(remaining_uses AS TEXT), custom_data, seq"
+      " FROM items WHERE player_id = ?"
+      " ORDER BY 1, 8",
+      {playerId, playerId, playerId, playerId, playerId, day, playerId});
+  if (rows.empty() || rows[0].Int(0) != 0) return std::nullopt;
   Account a;
   a.id = playerId;
-  if (!p[0].IsNull(0)) a.displayName = p[0].Text(0);
-  a.prepaidHC = p[0].Int(1);
-  a.prepaidAt = p[0].Int(2);
-  for (const auto& r : c.Query("SELECT key, value FROM user_data WHERE player_id = ?", {playerId}))
-    a.userData[r.Text(0)] = r.Text(1);
-  for (const auto& r : c.Query("SELECT name, value FROM statistics WHERE player_id = ?", {playerId}))
-    a.statistics[r.Text(0)] = r.Int(1);
-  for (const auto& r : c.Query("SELECT code, balance FROM currencies WHERE player_id = ?", {playerId}))
-    a.currency[r.Text(0)] = r.Int(1);
-  for (const auto& r : c.Query("SELECT instance_id, item_id, item_class, display_name, remaining_uses, custom_data"
-                               " FROM items WHERE player_id = ? ORDER BY seq",
-                               {playerId})) {
-    engine::ItemInstance i;
-    i.ItemInstanceId = r.Text(0);
-    i.ItemId = r.Text(1);
-    i.ItemClass = r.Text(2);
-    i.DisplayName = r.Text(3);
-    if (!r.IsNull(4)) i.RemainingUses = static_cast<int>(r.Int(4));
-    auto cd = nlohmann::json::parse(r.Text(5), nullptr, false);
-    if (cd.is_object() && !cd.empty()) {
-      std::map<std::string, std::string> m;
-      for (auto it = cd.begin(); it != cd.end(); ++it)
-        if (it->is_string()) m[it.key()] = it->get<std::string>();
-      i.CustomData = std::move(m);
+  a.day = day;
+  for (const auto& r : rows) {
+    switch (r.Int(0)) {
+      case 0:
+        if (!r.IsNull(1)) a.displayName = r.Text(1);
+        a.prepaidHC = r.Int(2);
+        a.prepaidAt = r.Int(3);
+        a.nextSeq = r.Int(4);
+        break;
+      case 1: a.userData[r.Text(1)] = r.Text(2); break;
+      case 2: a.statistics[r.Text(1)] = r.Int(2); break;
+      case 3: a.currency[r.Text(1)] = r.Int(2); break;
+      case 4: a.today[r.Text(1)] = r.Int(2); break;
+      default: {
+        engine::ItemInstance i;
+        i.ItemInstanceId = r.Text(1);
+        i.ItemId = r.Text(2);
+        i.ItemClass = r.Text(3);
+        i.DisplayName = r.Text(4);
+        if (!r.IsNull(5)) i.RemainingUses = static_cast<int>(r.Int(5));
+        auto cd = nlohmann::json::parse(r.Text(6), nullptr, false);
+        if (cd.is_object() && !cd.empty()) {
+          std::map<std::string, std::string> m;
+          for (auto it = cd.begin(); it != cd.end(); ++it)
+            if (it->is_string()) m[it.key()] = it->get<std::string>();
+          i.CustomData = std::move(m);
+        }
+        a.items.push_back(std::move(i));
+      }
     }
-    a.items.push_back(std::move(i));
   }
-  a.day = now / 86400;
-  for (const auto& r : c.Query("SELECT name, count FROM counters WHERE player_id = ? AND day = ?", {playerId, a.day}))
-    a.today[r.Text(0)] = r.Int(1);
   return a;
 }
 
@@ -121,8 +140,7 @@ void SaveAccount(Connection& c, const Account& before, const Account& after, con
   for (const auto& [iid, item] : old)
     if (!kept.count(iid)) c.Exec("DELETE FROM items WHERE instance_id = ? AND player_id = ?", {iid, id});
   if (!added.empty()) {
-    auto seqRow = c.Query("SELECT next_seq FROM players WHERE id = ?", {id});
-    int64_t seq = seqRow.empty() ? 1 : seqRow[0].Int(0);
+    int64_t seq = before.nextSeq;
     for (const auto* i : added)
       c.Exec("INSERT INTO items (instance_id, player_id, seq, item_id, item_class, display_name, remaining_uses, custom_data)"
              " VALUES (?, ?, ?, ?, ?, ?, ?, ?)",

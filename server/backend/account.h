@@ -24,6 +24,8 @@ struct Account {
   // Hard currency the client just deducted itself before opening a chest early, and when.
   int64_t prepaidHC = 0;
   int64_t prepaidAt = 0;
+  // The order number the next granted item gets.
+  int64_t nextSeq = 1;
   // Today's use of the daily limits (UTC day), by limit name.
   int64_t day = 0;
   std::map<std::string, int64_t> today;

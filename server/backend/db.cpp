@@ -25,10 +25,17 @@ Database::Lease Database::Acquire() {
     if (!idle_.empty()) {
       auto c = std::move(idle_.back());
       idle_.pop_back();
-      return Lease{this, std::move(c)};
+      return Lease{this, std::move(c), false, {}};
     }
   }
-  return Lease{this, Connect()};
+  return Lease{this, Connect(), false, {}};
+}
+
+Database::Lease Database::AcquireWriter() {
+  if (!oneWriter_) return Acquire();
+  std::unique_lock lock(writerMu_);
+  auto c = writer_ ? std::move(writer_) : Connect();
+  return Lease{this, std::move(c), true, std::move(lock)};
 }
 
 void Database::Release(std::unique_ptr<Connection> c) {

@@ -71,22 +71,35 @@ class Database {
   Dialect dialect() const { return dialect_; }
 
  protected:
-  explicit Database(Dialect d) : dialect_(d) {}
+  // `oneWriter`: the engine lets one transaction write at a time (SQLite). Write transactions then take
+  // turns on a single connection, whose page cache stays warm from one to the next; a connection that
+  // did not write the last commit has to drop its whole cache and read the pages again.
+  Database(Dialect d, bool oneWriter) : dialect_(d), oneWriter_(oneWriter) {}
   virtual std::unique_ptr<Connection> Connect() = 0;
 
  private:
   struct Lease {
     Database* db;
     std::unique_ptr<Connection> conn;
+    bool writer = false;
+    std::unique_lock<std::mutex> writing;  // held by the writer's lease; released after it is put back
     ~Lease() {
-      if (conn) db->Release(std::move(conn));
+      if (!conn) return;
+      if (writer)
+        db->writer_ = std::move(conn);
+      else
+        db->Release(std::move(conn));
     }
   };
   Lease Acquire();
+  Lease AcquireWriter();
   void Release(std::unique_ptr<Connection> c);
   Dialect dialect_;
+  bool oneWriter_;
   std::mutex mu_;
   std::vector<std::unique_ptr<Connection>> idle_;
+  std::mutex writerMu_;
+  std::unique_ptr<Connection> writer_;
 };
 
 std::unique_ptr<Database> OpenSqlite(const std::string& path);
@@ -96,7 +109,7 @@ template <class F>
 auto Database::Transact(F&& work) -> decltype(work(std::declval<Connection&>())) {
   constexpr int kAttempts = 8;
   for (int attempt = 1;; ++attempt) {
-    Lease lease = Acquire();
+    Lease lease = AcquireWriter();
     Connection& c = *lease.conn;
     try {
       c.Begin();

@@ -1,10 +1,11 @@
-// PostgreSQL engine on libpq. Values travel as separate text parameters (PQexecParams), never inside the
+// PostgreSQL engine on libpq. Values travel as separate text parameters (PQexecPrepared), never inside the
 // statement. Several service processes share one database: a player's transactions queue on a row lock
 // of that player (LockPlayer), and a lost race (serialization failure, deadlock, a key inserted meanwhile)
 // makes the transaction run again.
 #include <libpq-fe.h>
 
 #include <cstring>
+#include <map>
 
 #include "db.h"
 
@@ -56,7 +57,6 @@ class PgConnection : public Connection {
 
  private:
   int64_t Run(std::string_view sql, const std::vector<Value>& params, std::vector<Row>* rows) {
-    const std::string text = Numbered(sql);
     std::vector<std::string> storage(params.size());
     std::vector<const char*> values(params.size(), nullptr);
     for (std::size_t i = 0; i < params.size(); ++i) {
@@ -67,8 +67,9 @@ class PgConnection : public Connection {
         values[i] = s->c_str();
       }
     }
-    PGresult* res = PQexecParams(conn_, text.c_str(), static_cast<int>(params.size()), nullptr, values.data(),
-                                 nullptr, nullptr, 0);
+    PGresult* res = params.empty() ? PQexecParams(conn_, std::string(sql).c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0)
+                                   : PQexecPrepared(conn_, Prepared(sql).c_str(), static_cast<int>(params.size()),
+                                                    values.data(), nullptr, nullptr, 0);
     struct Clear {
       PGresult* r;
       ~Clear() { PQclear(r); }
@@ -96,12 +97,29 @@ class PgConnection : public Connection {
     const char* affected = PQcmdTuples(res);
     return affected && *affected ? std::atoll(affected) : 0;
   }
+  // Statements with parameters are parsed and planned once per connection, then only executed: the
+  // texts are the service's own, so the cache stays small. One without parameters (BEGIN, DDL) runs as
+  // it is.
+  const std::string& Prepared(std::string_view sql) {
+    if (auto it = prepared_.find(sql); it != prepared_.end()) return it->second;
+    std::string name = "s" + std::to_string(prepared_.size() + 1);
+    PGresult* res = PQprepare(conn_, name.c_str(), Numbered(sql).c_str(), 0, nullptr);
+    const auto status = PQresultStatus(res);
+    const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+    const std::string code = state ? state : "";
+    PQclear(res);
+    if (status != PGRES_COMMAND_OK)
+      throw DbError(std::string(PQerrorMessage(conn_)) + " in: " + std::string(sql.substr(0, 80)),
+                    code == "40001" || code == "40P01");
+    return prepared_.emplace(std::string(sql), std::move(name)).first->second;
+  }
   PGconn* conn_ = nullptr;
+  std::map<std::string, std::string, std::less<>> prepared_;
 };
 
 class PgDatabase : public Database {
  public:
-  explicit PgDatabase(std::string url) : Database(Dialect::Postgres), url_(std::move(url)) {
+  explicit PgDatabase(std::string url) : Database(Dialect::Postgres, false), url_(std::move(url)) {
     Read([](Connection&) {});
   }
 

@@ -131,7 +131,7 @@ class SqliteConnection : public Connection {
 
 class SqliteDatabase : public Database {
  public:
-  explicit SqliteDatabase(std::string path) : Database(Dialect::Sqlite), path_(std::move(path)) {
+  explicit SqliteDatabase(std::string path) : Database(Dialect::Sqlite, true), path_(std::move(path)) {
     Read([](Connection&) {});  // fails here, at start, when the file cannot be opened
     checkpointer_ = std::thread([this] { Checkpoints(); });
   }
