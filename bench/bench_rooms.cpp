@@ -40,6 +40,9 @@ int32_t MicrosSince(Clock::time_point t0) {
   return static_cast<int32_t>(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0).count());
 }
 
+// Peer slots of both relays: the 2000 peers of 1000 rooms and some spare.
+constexpr std::size_t kPeerSlots = 2100;
+
 // Forwards every packet of peer 2k to peer 2k+1 and back, as it came: the least a relay can do.
 class BareRelay {
  public:
@@ -47,7 +50,7 @@ class BareRelay {
     ENetAddress a{};
     enet_address_set_host_ip(&a, "127.0.0.1");
     a.port = 0;
-    host_ = enet_host_create(&a, 4095, wire::kChannelCount, 0, 0);
+    host_ = enet_host_create(&a, kPeerSlots, wire::kChannelCount, 0, 0);
     port = host_->address.port;
   }
   ~BareRelay() { enet_host_destroy(host_); }
@@ -320,7 +323,8 @@ void BM_RoomServiceRelay(benchmark::State& state) {
   const Cores cores = PlanCores(kDriverThreads);
   for (auto _ : state) {
     ironrace::rooms::ServerConfig config;
-    config.maxClients = 4095;
+    // Sized to the load, as an operator would: ENet walks every peer slot on each service.
+    config.maxClients = kPeerSlots;
     config.maxRooms = 4000;
     config.logLevel = engine::LogLevel::Error;
     ironrace::rooms::RoomServer server(config);
