@@ -61,9 +61,12 @@ TEST(OnlineBattle, TwoGamesPlayEachOtherAndAgreeOnWhoWon) {
   EXPECT_EQ(ja["route"], jb["route"]) << "both play the room's route";
   EXPECT_NE(ja["winner"], "none");
   EXPECT_EQ(ja["winner"] == "player", jb["winner"] == "opponent") << ja.dump() << "\n" << jb.dump();
-  // Each side saw the other's progress through the stream.
-  EXPECT_GT(ja["opponent"]["progress"].get<double>(), 0.5);
-  EXPECT_GT(jb["opponent"]["progress"].get<double>(), 0.5);
+  // Each side saw the other's progress through the stream: the loser saw the winner reach the finish,
+  // the winner saw the loser move (how far depends on the power-ups both fired).
+  const auto& winner = ja["winner"] == "player" ? ja : jb;
+  const auto& loser = ja["winner"] == "player" ? jb : ja;
+  EXPECT_GT(loser["opponent"]["progress"].get<double>(), 0.9) << loser.dump();
+  EXPECT_GT(winner["opponent"]["progress"].get<double>(), 0.05) << winner.dump();
 }
 
 TEST(OnlineBattle, FriendsMeetByNumberAndALonelyRankedSearchFallsBackToTheAI) {
