@@ -250,13 +250,19 @@ RoomValue Value(const msgpack::object& o) {
   }
 }
 
-RoomArgs Values(const msgpack::object& o) {
-  if (o.type != msgpack::type::ARRAY) Fail("values are not a list");
-  if (o.via.array.size > kMaxValues) Fail("too many values");
-  RoomArgs out;
+// A list of at most `max` items, each read by `read`; `what` names the list in the error.
+template <class Read>
+auto List(const msgpack::object& o, uint32_t max, const char* what, Read read) {
+  if (o.type != msgpack::type::ARRAY) Fail(std::string(what) + " are not a list");
+  if (o.via.array.size > max) Fail(std::string("too many ") + what);
+  std::vector<decltype(read(o))> out;
   out.reserve(o.via.array.size);
-  for (uint32_t i = 0; i < o.via.array.size; ++i) out.push_back(Value(At(o, i)));
+  for (uint32_t i = 0; i < o.via.array.size; ++i) out.push_back(read(At(o, i)));
   return out;
+}
+
+RoomArgs Values(const msgpack::object& o) {
+  return List(o, kMaxValues, "values", [](const msgpack::object& v) { return Value(v); });
 }
 
 std::map<std::string, RoomValue> Properties(const msgpack::object& o) {
@@ -353,13 +359,9 @@ Message DecodeObject(const msgpack::object& root) {
       m.actor = Int(f(2), "actor");
       m.master = Int(f(3), "master");
       m.maxPlayers = Int(f(4), "maximum players");
-      auto& players = f(5);
-      if (players.type != msgpack::type::ARRAY || players.via.array.size > kMaxRoomPlayers) Fail("bad player list");
-      for (uint32_t i = 0; i < players.via.array.size; ++i) m.players.push_back(Player(At(players, i)));
+      m.players = List(f(5), kMaxRoomPlayers, "players", [](const msgpack::object& p) { return Player(p); });
       m.properties = Properties(f(6));
-      auto& objects = f(7);
-      if (objects.type != msgpack::type::ARRAY || objects.via.array.size > kMaxRoomPlayers * 4u) Fail("bad object list");
-      for (uint32_t i = 0; i < objects.via.array.size; ++i) m.objects.push_back(Object(At(objects, i)));
+      m.objects = List(f(7), kMaxRoomPlayers * 4u, "objects", [](const msgpack::object& v) { return Object(v); });
       return m;
     }
     case Op::Failed: {
