@@ -355,7 +355,7 @@ TEST_P(BackendTest, ProgressSurvivesARestartOfTheService) {
   auto r = again.SignIn("keeper");
   EXPECT_FALSE(r.body["created"].get<bool>());
   EXPECT_EQ(again.Get("/v1/statistics").body["statistics"][1]["value"], 30);
-  EXPECT_EQ(SqlInt("SELECT MAX(version) FROM schema_migrations"), 2);
+  EXPECT_EQ(SqlInt("SELECT MAX(version) FROM schema_migrations"), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, BackendTest, ::testing::Values(testsupport::Store::Sqlite, testsupport::Store::Postgres),
