@@ -47,12 +47,12 @@ void Database::Release(std::unique_ptr<Connection> c) {
 std::exception_ptr Database::RunGrouped(const std::function<void(Connection&)>& work) {
   // More jobs than this in one transaction would only make the first of them wait longer.
   constexpr std::size_t kMaxBatch = 64;
-  Job job{&work, nullptr, false};
+  Job job(&work);
   std::unique_lock lock(groupMu_);
   queued_.push_back(&job);
   while (!job.done) {
     if (leading_) {
-      groupCv_.wait(lock);
+      job.wake.wait(lock);  // woken when the job is done, or to lead the next group
       continue;
     }
     leading_ = true;
@@ -62,9 +62,13 @@ std::exception_ptr Database::RunGrouped(const std::function<void(Connection&)>& 
     lock.unlock();
     RunBatch(batch);
     lock.lock();
-    for (Job* j : batch) j->done = true;
     leading_ = false;
-    groupCv_.notify_all();
+    // Only the threads whose work is done wake, and one more to lead what queued meanwhile.
+    for (Job* j : batch) {
+      j->done = true;
+      if (j != &job) j->wake.notify_one();
+    }
+    if (!queued_.empty()) queued_.front()->wake.notify_one();
   }
   return job.error;
 }

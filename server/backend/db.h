@@ -112,9 +112,11 @@ class Database {
   };
   // One request's work waiting for a group commit; `error` is what it threw, or what the commit threw.
   struct Job {
+    explicit Job(const std::function<void(Connection&)>* w) : work(w) {}
     const std::function<void(Connection&)>* work;
-    std::exception_ptr error;
+    std::exception_ptr error = nullptr;
     bool done = false;
+    std::condition_variable wake;
   };
   Lease Acquire();
   Lease AcquireWriter();
@@ -134,7 +136,6 @@ class Database {
   std::mutex writerMu_;
   std::unique_ptr<Connection> writer_;
   std::mutex groupMu_;
-  std::condition_variable groupCv_;
   std::vector<Job*> queued_;
   bool leading_ = false;
 };

@@ -258,8 +258,9 @@ struct BackendServer::Impl {
                    {stat, limit, offset});
   }
 
-  json RunFunction(const std::string& player, const std::string& name, const json& args, const std::string& requestId,
-                   int& status) {
+  // The answer's JSON text, as stored for a retry.
+  std::string RunFunction(const std::string& player, const std::string& name, const json& args, const std::string& requestId,
+                          int& status) {
     const auto now = Now();
     auto [st, body] = db->Transact([&](Connection& c) -> std::pair<int, std::string> {
       c.LockPlayer(player);
@@ -295,7 +296,7 @@ struct BackendServer::Impl {
       return {code, text};
     });
     status = st;
-    return json::parse(body);
+    return body;
   }
 
   void Routes() {
@@ -507,8 +508,9 @@ struct BackendServer::Impl {
       if (rid == body.end() || !rid->is_string() || !IsToken(rid->get<std::string>(), 64))
         Bad("\"requestId\" must be 1 to 64 letters, digits, '-' or '_'");
       int status = 200;
-      json out = RunFunction(player, name, *args, rid->get<std::string>(), status);
-      Answer(res, status, out);
+      const std::string out = RunFunction(player, name, *args, rid->get<std::string>(), status);
+      res.status = status;
+      res.set_content(out, "application/json");
     }));
 
     http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
