@@ -115,10 +115,15 @@ void SaveAccount(Connection& c, const Account& before, const Account& after, con
     const auto b = before.currency.count(code) ? before.currency.at(code) : -1;
     const auto n = after.currency.count(code) ? after.currency.at(code) : 0;
     if (b == n) continue;
-    // The CHECK constraint refuses a negative balance even if a rule forgot to.
-    c.Defer("INSERT INTO currencies (player_id, code, balance) VALUES (?, ?, ?)"
-           " ON CONFLICT (player_id, code) DO UPDATE SET balance = excluded.balance",
-           {id, code, n});
+    // The CHECK constraint refuses a negative balance even if a rule forgot to. A row read with the
+    // account is changed in place (cheaper than an upsert, which tries the insert first); the player's
+    // lock, or SQLite's single writer, keeps it from vanishing meanwhile.
+    if (b >= 0)
+      c.Defer("UPDATE currencies SET balance = ? WHERE player_id = ? AND code = ?", {n, id, code});
+    else
+      c.Defer("INSERT INTO currencies (player_id, code, balance) VALUES (?, ?, ?)"
+              " ON CONFLICT (player_id, code) DO UPDATE SET balance = excluded.balance",
+              {id, code, n});
     c.Defer("INSERT INTO ledger (player_id, code, amount, balance_after, function, request_id, at) VALUES (?, ?, ?, ?, ?, ?, ?)",
            {id, code, n - std::max<int64_t>(b, 0), n, function, requestId, now});
   }
@@ -126,6 +131,10 @@ void SaveAccount(Connection& c, const Account& before, const Account& after, con
   for (const auto& [name, v] : after.statistics) {
     auto it = before.statistics.find(name);
     if (it != before.statistics.end() && it->second == v) continue;
+    if (it != before.statistics.end()) {
+      c.Defer("UPDATE statistics SET value = ?, updated_at = ? WHERE player_id = ? AND name = ?", {v, now, id, name});
+      continue;
+    }
     c.Defer("INSERT INTO statistics (player_id, name, value, updated_at) VALUES (?, ?, ?, ?)"
            " ON CONFLICT (player_id, name) DO UPDATE SET value = excluded.value, updated_at = excluded.updated_at",
            {id, name, v, now});
@@ -134,6 +143,10 @@ void SaveAccount(Connection& c, const Account& before, const Account& after, con
   for (const auto& [key, v] : after.userData) {
     auto it = before.userData.find(key);
     if (it != before.userData.end() && it->second == v) continue;
+    if (it != before.userData.end()) {
+      c.Defer("UPDATE user_data SET value = ? WHERE player_id = ? AND key = ?", {v, id, key});
+      continue;
+    }
     c.Defer("INSERT INTO user_data (player_id, key, value) VALUES (?, ?, ?)"
            " ON CONFLICT (player_id, key) DO UPDATE SET value = excluded.value",
            {id, key, v});
@@ -170,6 +183,10 @@ void SaveAccount(Connection& c, const Account& before, const Account& after, con
   for (const auto& [name, count] : after.today) {
     auto it = before.today.find(name);
     if (it != before.today.end() && it->second == count) continue;
+    if (it != before.today.end()) {
+      c.Defer("UPDATE counters SET count = ? WHERE player_id = ? AND day = ? AND name = ?", {count, id, after.day, name});
+      continue;
+    }
     c.Defer("INSERT INTO counters (player_id, day, name, count) VALUES (?, ?, ?, ?)"
            " ON CONFLICT (player_id, day, name) DO UPDATE SET count = excluded.count",
            {id, after.day, name, count});
