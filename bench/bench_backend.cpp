@@ -71,7 +71,9 @@ void Run(benchmark::State& state, int engineIndex, Op op) {
   httplib::Client http("127.0.0.1", service->server->port());
   http.set_tcp_nodelay(true);
   http.set_keep_alive(true);
-  const std::string device = "bench-" + std::to_string(++g_device);
+  // Unique across runs, so a database kept from an earlier run (PostgreSQL) never answers a request id
+  // as a retry.
+  const std::string device = "bench-" + std::to_string(getpid()) + "-" + std::to_string(++g_device);
   const std::string signIn = json{{"deviceId", device}}.dump();
   auto r = http.Post("/v1/auth/device", signIn, "application/json");
   if (!r || r->status != 200) {

@@ -1,5 +1,6 @@
 #include "account.h"
 
+#include <algorithm>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -28,11 +29,13 @@ engine::ItemInstance* Account::FindItem(const std::string& instanceId) {
   return nullptr;
 }
 
-std::optional<Account> LoadAccount(Connection& c, const std::string& playerId, int64_t now) {
+Statement AccountQuery(const std::string& playerId, int64_t now) {
   // One statement for the whole record: on PostgreSQL each statement is a round trip. Every column is
   // text so the parts line up; the first says which table a row comes from, the last orders the items.
+  // The rows come unsorted (a sort in the statement costs more than the rest of it): the items are put
+  // in order here.
   const int64_t day = now / 86400;
-  const auto rows = c.Query(
+  return Statement{
       "SELECT 0, display_name, CAST(prepaid_hc AS TEXT), CAST(prepaid_at AS TEXT), CAST(next_seq AS TEXT), NULL, NULL, 0"
       " FROM players WHERE id = ?"
       " UNION ALL SELECT 1, key, value, NULL, NULL, NULL, NULL, 0 FROM user_data WHERE player_id = ?"
@@ -40,16 +43,21 @@ std::optional<Account> LoadAccount(Connection& c, const std::string& playerId, i
       " UNION ALL SELECT 3, code, CAST(balance AS TEXT), NULL, NULL, NULL, NULL, 0 FROM currencies WHERE player_id = ?"
       " UNION ALL SELECT 4, name, CAST(count AS TEXT), NULL, NULL, NULL, NULL, 0 FROM counters WHERE player_id = ? AND day = ?"
       " UNION ALL SELECT 5, instance_id, item_id, item_class, display_name, CAST(remaining_uses AS TEXT), custom_data, seq"
-      " FROM items WHERE player_id = ?"
-      " ORDER BY 1, 8",
-      {playerId, playerId, playerId, playerId, playerId, day, playerId});
-  if (rows.empty() || rows[0].Int(0) != 0) return std::nullopt;
+      " FROM items WHERE player_id = ?",
+      {playerId, playerId, playerId, playerId, playerId, day, playerId}};
+}
+
+std::optional<Account> ReadAccount(const std::string& playerId, int64_t now, const std::vector<Row>& rows) {
+  const int64_t day = now / 86400;
   Account a;
   a.id = playerId;
   a.day = day;
+  bool found = false;
+  std::vector<std::pair<int64_t, engine::ItemInstance>> items;
   for (const auto& r : rows) {
     switch (r.Int(0)) {
       case 0:
+        found = true;
         if (!r.IsNull(1)) a.displayName = r.Text(1);
         a.prepaidHC = r.Int(2);
         a.prepaidAt = r.Int(3);
@@ -66,29 +74,39 @@ std::optional<Account> LoadAccount(Connection& c, const std::string& playerId, i
         i.ItemClass = r.Text(3);
         i.DisplayName = r.Text(4);
         if (!r.IsNull(5)) i.RemainingUses = static_cast<int>(r.Int(5));
-        auto cd = nlohmann::json::parse(r.Text(6), nullptr, false);
+        const std::string text = r.Text(6);
+        auto cd = text == "{}" ? nlohmann::json::object() : nlohmann::json::parse(text, nullptr, false);
         if (cd.is_object() && !cd.empty()) {
           std::map<std::string, std::string> m;
           for (auto it = cd.begin(); it != cd.end(); ++it)
             if (it->is_string()) m[it.key()] = it->get<std::string>();
           i.CustomData = std::move(m);
         }
-        a.items.push_back(std::move(i));
+        items.emplace_back(r.Int(7), std::move(i));
       }
     }
   }
+  if (!found) return std::nullopt;
+  std::stable_sort(items.begin(), items.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  a.items.reserve(items.size());
+  for (auto& [seq, item] : items) a.items.push_back(std::move(item));
   return a;
 }
 
+std::optional<Account> LoadAccount(Connection& c, const std::string& playerId, int64_t now) {
+  const Statement q = AccountQuery(playerId, now);
+  return ReadAccount(playerId, now, c.Query(q.sql, q.params));
+}
+
 void InsertPlayer(Connection& c, const std::string& playerId, int64_t now) {
-  c.Exec("INSERT INTO players (id, created_at) VALUES (?, ?)", {playerId, now});
+  c.Defer("INSERT INTO players (id, created_at) VALUES (?, ?)", {playerId, now});
 }
 
 void SaveAccount(Connection& c, const Account& before, const Account& after, const std::string& function,
                  const std::string& requestId, int64_t now) {
   const std::string& id = after.id;
   if (before.prepaidHC != after.prepaidHC || before.prepaidAt != after.prepaidAt)
-    c.Exec("UPDATE players SET prepaid_hc = ?, prepaid_at = ? WHERE id = ?", {after.prepaidHC, after.prepaidAt, id});
+    c.Defer("UPDATE players SET prepaid_hc = ?, prepaid_at = ? WHERE id = ?", {after.prepaidHC, after.prepaidAt, id});
 
   std::set<std::string> codes;
   for (const auto& [k, v] : before.currency) codes.insert(k);
@@ -97,18 +115,27 @@ void SaveAccount(Connection& c, const Account& before, const Account& after, con
     const auto b = before.currency.count(code) ? before.currency.at(code) : -1;
     const auto n = after.currency.count(code) ? after.currency.at(code) : 0;
     if (b == n) continue;
-    // The CHECK constraint refuses a negative balance even if a rule forgot to.
-    c.Exec("INSERT INTO currencies (player_id, code, balance) VALUES (?, ?, ?)"
-           " ON CONFLICT (player_id, code) DO UPDATE SET balance = excluded.balance",
-           {id, code, n});
-    c.Exec("INSERT INTO ledger (player_id, code, amount, balance_after, function, request_id, at) VALUES (?, ?, ?, ?, ?, ?, ?)",
+    // The CHECK constraint refuses a negative balance even if a rule forgot to. A row read with the
+    // account is changed in place (cheaper than an upsert, which tries the insert first); the player's
+    // lock, or SQLite's single writer, keeps it from vanishing meanwhile.
+    if (b >= 0)
+      c.Defer("UPDATE currencies SET balance = ? WHERE player_id = ? AND code = ?", {n, id, code});
+    else
+      c.Defer("INSERT INTO currencies (player_id, code, balance) VALUES (?, ?, ?)"
+              " ON CONFLICT (player_id, code) DO UPDATE SET balance = excluded.balance",
+              {id, code, n});
+    c.Defer("INSERT INTO ledger (player_id, code, amount, balance_after, function, request_id, at) VALUES (?, ?, ?, ?, ?, ?, ?)",
            {id, code, n - std::max<int64_t>(b, 0), n, function, requestId, now});
   }
 
   for (const auto& [name, v] : after.statistics) {
     auto it = before.statistics.find(name);
     if (it != before.statistics.end() && it->second == v) continue;
-    c.Exec("INSERT INTO statistics (player_id, name, value, updated_at) VALUES (?, ?, ?, ?)"
+    if (it != before.statistics.end()) {
+      c.Defer("UPDATE statistics SET value = ?, updated_at = ? WHERE player_id = ? AND name = ?", {v, now, id, name});
+      continue;
+    }
+    c.Defer("INSERT INTO statistics (player_id, name, value, updated_at) VALUES (?, ?, ?, ?)"
            " ON CONFLICT (player_id, name) DO UPDATE SET value = excluded.value, updated_at = excluded.updated_at",
            {id, name, v, now});
   }
@@ -116,12 +143,16 @@ void SaveAccount(Connection& c, const Account& before, const Account& after, con
   for (const auto& [key, v] : after.userData) {
     auto it = before.userData.find(key);
     if (it != before.userData.end() && it->second == v) continue;
-    c.Exec("INSERT INTO user_data (player_id, key, value) VALUES (?, ?, ?)"
+    if (it != before.userData.end()) {
+      c.Defer("UPDATE user_data SET value = ? WHERE player_id = ? AND key = ?", {v, id, key});
+      continue;
+    }
+    c.Defer("INSERT INTO user_data (player_id, key, value) VALUES (?, ?, ?)"
            " ON CONFLICT (player_id, key) DO UPDATE SET value = excluded.value",
            {id, key, v});
   }
   for (const auto& [key, v] : before.userData)
-    if (!after.userData.count(key)) c.Exec("DELETE FROM user_data WHERE player_id = ? AND key = ?", {id, key});
+    if (!after.userData.count(key)) c.Defer("DELETE FROM user_data WHERE player_id = ? AND key = ?", {id, key});
 
   std::map<std::string, const engine::ItemInstance*> old;
   for (const auto& i : before.items) old[i.ItemInstanceId] = &i;
@@ -133,26 +164,30 @@ void SaveAccount(Connection& c, const Account& before, const Account& after, con
     if (it == old.end()) {
       added.push_back(&i);
     } else if (!SameItem(*it->second, i)) {
-      c.Exec("UPDATE items SET remaining_uses = ?, custom_data = ? WHERE instance_id = ? AND player_id = ?",
+      c.Defer("UPDATE items SET remaining_uses = ?, custom_data = ? WHERE instance_id = ? AND player_id = ?",
              {Nullable(i.RemainingUses), CustomDataText(i), i.ItemInstanceId, id});
     }
   }
   for (const auto& [iid, item] : old)
-    if (!kept.count(iid)) c.Exec("DELETE FROM items WHERE instance_id = ? AND player_id = ?", {iid, id});
+    if (!kept.count(iid)) c.Defer("DELETE FROM items WHERE instance_id = ? AND player_id = ?", {iid, id});
   if (!added.empty()) {
     int64_t seq = before.nextSeq;
     for (const auto* i : added)
-      c.Exec("INSERT INTO items (instance_id, player_id, seq, item_id, item_class, display_name, remaining_uses, custom_data)"
+      c.Defer("INSERT INTO items (instance_id, player_id, seq, item_id, item_class, display_name, remaining_uses, custom_data)"
              " VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
              {i->ItemInstanceId, id, seq++, i->ItemId, i->ItemClass, i->DisplayName, Nullable(i->RemainingUses),
               CustomDataText(*i)});
-    c.Exec("UPDATE players SET next_seq = ? WHERE id = ?", {seq, id});
+    c.Defer("UPDATE players SET next_seq = ? WHERE id = ?", {seq, id});
   }
 
   for (const auto& [name, count] : after.today) {
     auto it = before.today.find(name);
     if (it != before.today.end() && it->second == count) continue;
-    c.Exec("INSERT INTO counters (player_id, day, name, count) VALUES (?, ?, ?, ?)"
+    if (it != before.today.end()) {
+      c.Defer("UPDATE counters SET count = ? WHERE player_id = ? AND day = ? AND name = ?", {count, id, after.day, name});
+      continue;
+    }
+    c.Defer("INSERT INTO counters (player_id, day, name, count) VALUES (?, ?, ?, ?)"
            " ON CONFLICT (player_id, day, name) DO UPDATE SET count = excluded.count",
            {id, after.day, name, count});
   }

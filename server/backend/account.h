@@ -35,8 +35,11 @@ struct Account {
 
 // Null when there is no such player.
 std::optional<Account> LoadAccount(Connection& c, const std::string& playerId, int64_t now);
-// Writes what changed from `before` to `after`. Currency changes write ledger rows naming the function
-// and request.
+// The same in two halves, for a caller that sends the statement along with others.
+Statement AccountQuery(const std::string& playerId, int64_t now);
+std::optional<Account> ReadAccount(const std::string& playerId, int64_t now, const std::vector<Row>& rows);
+// Writes what changed from `before` to `after` (deferred: the writes reach the database by the commit
+// at the latest). Currency changes write ledger rows naming the function and request.
 void SaveAccount(Connection& c, const Account& before, const Account& after, const std::string& function,
                  const std::string& requestId, int64_t now);
 // Creates the player row of a new account (state is then written with SaveAccount).

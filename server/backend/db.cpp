@@ -1,5 +1,6 @@
 #include "db.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace ironrace::backend {
@@ -41,6 +42,74 @@ Database::Lease Database::AcquireWriter() {
 void Database::Release(std::unique_ptr<Connection> c) {
   std::lock_guard lock(mu_);
   idle_.push_back(std::move(c));
+}
+
+std::exception_ptr Database::RunGrouped(const std::function<void(Connection&)>& work) {
+  // More jobs than this in one transaction would only make the first of them wait longer.
+  constexpr std::size_t kMaxBatch = 64;
+  Job job(&work);
+  std::unique_lock lock(groupMu_);
+  queued_.push_back(&job);
+  while (!job.done) {
+    if (leading_) {
+      job.wake.wait(lock);  // woken when the job is done, or to lead the next group
+      continue;
+    }
+    leading_ = true;
+    const std::size_t n = std::min(queued_.size(), kMaxBatch);
+    std::vector<Job*> batch(queued_.begin(), queued_.begin() + static_cast<std::ptrdiff_t>(n));
+    queued_.erase(queued_.begin(), queued_.begin() + static_cast<std::ptrdiff_t>(n));
+    lock.unlock();
+    RunBatch(batch);
+    lock.lock();
+    leading_ = false;
+    // Only the threads whose work is done wake, and one more to lead what queued meanwhile.
+    for (Job* j : batch) {
+      j->done = true;
+      if (j != &job) j->wake.notify_one();
+    }
+    if (!queued_.empty()) queued_.front()->wake.notify_one();
+  }
+  return job.error;
+}
+
+void Database::RunBatch(const std::vector<Job*>& batch) {
+  auto failAll = [&](std::exception_ptr e) {
+    for (Job* j : batch)
+      if (!j->error) j->error = e;
+  };
+  try {
+    Lease lease = AcquireWriter();
+    Connection& c = *lease.conn;
+    c.Begin();
+    try {
+      if (batch.size() == 1) {
+        (*batch[0]->work)(c);
+      } else {
+        for (Job* j : batch) {
+          c.Exec("SAVEPOINT grouped");
+          try {
+            (*j->work)(c);
+          } catch (...) {
+            j->error = std::current_exception();
+            c.Exec("ROLLBACK TO grouped");
+          }
+          c.Exec("RELEASE grouped");
+        }
+      }
+      c.Commit();
+    } catch (...) {
+      // The commit (or undoing one job) failed: nothing of the batch is kept, and each job is told so.
+      failAll(std::current_exception());
+      try {
+        c.Rollback();
+      } catch (...) {
+        lease.conn.reset();  // a broken connection is not pooled again
+      }
+    }
+  } catch (...) {
+    failAll(std::current_exception());  // no connection, or BEGIN failed
+  }
 }
 
 }  // namespace ironrace::backend

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <condition_variable>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -11,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -38,12 +41,27 @@ class DbError : public std::runtime_error {
 
 enum class Dialect { Sqlite, Postgres };
 
+struct Statement {
+  std::string sql;
+  std::vector<Value> params;
+};
+
 class Connection {
  public:
   virtual ~Connection() = default;
   virtual std::vector<Row> Query(std::string_view sql, const std::vector<Value>& params = {}) = 0;
   // Rows changed.
   virtual int64_t Exec(std::string_view sql, const std::vector<Value>& params = {}) = 0;
+  // A write whose answer nobody waits for. It runs at the latest with the next Query, Exec, QueryEach or
+  // Commit, and its failure is thrown from that call (on PostgreSQL, all of them travel to the server
+  // together, one round trip instead of one each).
+  virtual void Defer(std::string_view sql, const std::vector<Value>& params = {}) { Exec(sql, params); }
+  // The rows of each statement, in order; on PostgreSQL in one round trip.
+  virtual std::vector<std::vector<Row>> QueryEach(const std::vector<Statement>& statements) {
+    std::vector<std::vector<Row>> out;
+    for (const auto& s : statements) out.push_back(Query(s.sql, s.params));
+    return out;
+  }
   // A write transaction. On SQLite it takes the write lock at once, so two writers never deadlock.
   virtual void Begin() = 0;
   virtual void Commit() = 0;
@@ -60,7 +78,7 @@ class Database {
   virtual ~Database() = default;
 
   // Runs `work` in one transaction on a pooled connection, again (a few times) when it lost a race.
-  // Any other exception rolls back and propagates.
+  // Any other exception rolls back and propagates. `work` must not start another transaction.
   template <class F>
   auto Transact(F&& work) -> decltype(work(std::declval<Connection&>()));
 
@@ -72,8 +90,9 @@ class Database {
 
  protected:
   // `oneWriter`: the engine lets one transaction write at a time (SQLite). Write transactions then take
-  // turns on a single connection, whose page cache stays warm from one to the next; a connection that
-  // did not write the last commit has to drop its whole cache and read the pages again.
+  // turns on a single connection, whose page cache stays warm from one to the next (a connection that
+  // did not write the last commit has to drop its whole cache and read the pages again), and the work of
+  // every request waiting meanwhile is committed together (see RunGrouped).
   Database(Dialect d, bool oneWriter) : dialect_(d), oneWriter_(oneWriter) {}
   virtual std::unique_ptr<Connection> Connect() = 0;
 
@@ -91,22 +110,41 @@ class Database {
         db->Release(std::move(conn));
     }
   };
+  // One request's work waiting for a group commit; `error` is what it threw, or what the commit threw.
+  struct Job {
+    explicit Job(const std::function<void(Connection&)>* w) : work(w) {}
+    const std::function<void(Connection&)>* work;
+    std::exception_ptr error = nullptr;
+    bool done = false;
+    std::condition_variable wake;
+  };
   Lease Acquire();
   Lease AcquireWriter();
   void Release(std::unique_ptr<Connection> c);
+  template <class F>
+  auto TransactAlone(F&& work) -> decltype(work(std::declval<Connection&>()));
+  // Group commit: the first waiting thread becomes the leader, runs every job queued so far in one
+  // transaction (each inside a savepoint, so a refusal undoes its own work only), commits once and wakes
+  // the others. No job returns before the commit that holds it has returned.
+  std::exception_ptr RunGrouped(const std::function<void(Connection&)>& work);
+  void RunBatch(const std::vector<Job*>& batch);
+
   Dialect dialect_;
   bool oneWriter_;
   std::mutex mu_;
   std::vector<std::unique_ptr<Connection>> idle_;
   std::mutex writerMu_;
   std::unique_ptr<Connection> writer_;
+  std::mutex groupMu_;
+  std::vector<Job*> queued_;
+  bool leading_ = false;
 };
 
 std::unique_ptr<Database> OpenSqlite(const std::string& path);
 std::unique_ptr<Database> OpenPostgres(const std::string& url);
 
 template <class F>
-auto Database::Transact(F&& work) -> decltype(work(std::declval<Connection&>())) {
+auto Database::TransactAlone(F&& work) -> decltype(work(std::declval<Connection&>())) {
   constexpr int kAttempts = 8;
   for (int attempt = 1;; ++attempt) {
     Lease lease = AcquireWriter();
@@ -136,6 +174,36 @@ auto Database::Transact(F&& work) -> decltype(work(std::declval<Connection&>()))
         lease.conn.reset();
       }
       throw;
+    }
+  }
+}
+
+template <class F>
+auto Database::Transact(F&& work) -> decltype(work(std::declval<Connection&>())) {
+  if (!oneWriter_) return TransactAlone(std::forward<F>(work));
+  using R = decltype(work(std::declval<Connection&>()));
+  constexpr int kAttempts = 8;
+  for (int attempt = 1;; ++attempt) {
+    std::optional<std::conditional_t<std::is_void_v<R>, bool, R>> result;
+    const std::function<void(Connection&)> job = [&](Connection& c) {
+      if constexpr (std::is_void_v<R>) {
+        work(c);
+        result.emplace(true);
+      } else {
+        result.emplace(work(c));
+      }
+    };
+    std::exception_ptr error = RunGrouped(job);
+    if (!error) {
+      if constexpr (std::is_void_v<R>)
+        return;
+      else
+        return std::move(*result);
+    }
+    try {
+      std::rethrow_exception(error);
+    } catch (const DbError& e) {
+      if (!e.retry() || attempt == kAttempts) throw;
     }
   }
 }

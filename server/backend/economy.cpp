@@ -30,9 +30,9 @@ class Args {
  public:
   Args(const nlohmann::json& j, std::initializer_list<const char*> keys) : j_(j) {
     if (!j.is_object()) throw BadArgument{"the arguments must be an object"};
-    std::set<std::string> allowed(keys.begin(), keys.end());
     for (auto it = j.begin(); it != j.end(); ++it)
-      if (!allowed.count(it.key())) throw BadArgument{"unexpected argument \"" + it.key() + "\""};
+      if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return it.key() == k; }))
+        throw BadArgument{"unexpected argument \"" + it.key() + "\""};
     for (const char* k : keys)
       if (!j.contains(k)) throw BadArgument{std::string("missing argument \"") + k + "\""};
   }
@@ -257,10 +257,13 @@ Outcome Economy::GameFinished(Account& a, const nlohmann::json& args, std::mt199
   const bool aiGame = in.Bool("AIGame");
   const bool won = in.Bool("PlayerWon");
   in.Int("PlayerSR", 0, INT32_MAX), in.Int("OpponentSR", 0, INT32_MAX);
-  const auto battle = economy_.value("Battle", nlohmann::json::object());
+  // Read in place: this runs inside the transaction, where every copy holds up the requests queued behind.
+  static const nlohmann::json kNone = nlohmann::json::object();
+  const auto section = economy_.find("Battle");
+  const nlohmann::json& battle = section != economy_.end() && section->is_object() ? *section : kNone;
   int64_t& points = a.statistics["Points"];
   const int arena = ArenaIndexFor(points);
-  const auto rank = arena < static_cast<int>(arenaRanks_.size()) ? arenaRanks_[arena] : nlohmann::json::object();
+  const nlohmann::json& rank = arena < static_cast<int>(arenaRanks_.size()) ? arenaRanks_[arena] : kNone;
   double factor = won ? 1.0 : battle.value("LoseRewardFactor", 0.25);
   if (aiGame) factor *= battle.value("AIGameRewardFactor", 0.5);
   const int64_t gold = static_cast<int64_t>(rank.value("GoldReward", 0) * factor);

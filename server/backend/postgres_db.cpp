@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <map>
+#include <optional>
 
 #include "db.h"
 
@@ -43,21 +44,48 @@ class PgConnection : public Connection {
 
   std::vector<Row> Query(std::string_view sql, const std::vector<Value>& params = {}) override {
     std::vector<Row> rows;
-    Run(sql, params, &rows);
+    if (pending_.empty()) {
+      Run(sql, params, &rows);
+    } else {
+      Defer(sql, params);
+      std::vector<std::vector<Row>> out(1);
+      Flush(&out);
+      rows = std::move(out[0]);
+    }
     return rows;
   }
-  int64_t Exec(std::string_view sql, const std::vector<Value>& params = {}) override { return Run(sql, params, nullptr); }
-  void Begin() override { Exec("BEGIN", {}); }
-  void Commit() override { Exec("COMMIT", {}); }
-  void Rollback() override { Exec("ROLLBACK", {}); }
+  int64_t Exec(std::string_view sql, const std::vector<Value>& params = {}) override {
+    if (pending_.empty()) return Run(sql, params, nullptr);
+    Defer(sql, params);
+    return Flush(nullptr);
+  }
+  void Defer(std::string_view sql, const std::vector<Value>& params = {}) override {
+    pending_.push_back(Statement{std::string(sql), params});
+  }
+  std::vector<std::vector<Row>> QueryEach(const std::vector<Statement>& statements) override {
+    for (const auto& st : statements) pending_.push_back(st);
+    std::vector<std::vector<Row>> out(statements.size());
+    Flush(&out);
+    return out;
+  }
+  // BEGIN waits for the first statement that needs an answer and travels with it.
+  void Begin() override { Defer("BEGIN"); }
+  void Commit() override { Exec("COMMIT"); }
+  void Rollback() override {
+    // A BEGIN still waiting here never reached the server: there is nothing to undo there.
+    const bool begun = pending_.empty() || pending_.front().sql != "BEGIN";
+    pending_.clear();
+    if (begun) Run("ROLLBACK", {}, nullptr);
+  }
   void LockPlayer(const std::string& playerId) override {
-    Exec("SELECT id FROM players WHERE id = ? FOR UPDATE", {playerId});
+    Defer("SELECT id FROM players WHERE id = ? FOR UPDATE", {playerId});
   }
   Dialect dialect() const override { return Dialect::Postgres; }
 
  private:
-  int64_t Run(std::string_view sql, const std::vector<Value>& params, std::vector<Row>* rows) {
-    std::vector<std::string> storage(params.size());
+  // Text values of the parameters; `storage` keeps the numbers' texts alive.
+  static std::vector<const char*> Texts(const std::vector<Value>& params, std::vector<std::string>& storage) {
+    storage.assign(params.size(), {});
     std::vector<const char*> values(params.size(), nullptr);
     for (std::size_t i = 0; i < params.size(); ++i) {
       if (auto* n = std::get_if<int64_t>(&params[i])) {
@@ -67,6 +95,36 @@ class PgConnection : public Connection {
         values[i] = s->c_str();
       }
     }
+    return values;
+  }
+  [[noreturn]] void Fail(PGresult* res, std::string_view sql) {
+    const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+    const std::string code = state ? state : "";
+    const char* message = PQresultErrorMessage(res);
+    const std::string text = std::string(message && *message ? message : PQerrorMessage(conn_)) + " in: " +
+                             std::string(sql.substr(0, 80));
+    throw DbError(text, code == "40001" || code == "40P01" || code == "23505");
+  }
+  static void Collect(PGresult* res, std::vector<Row>& rows) {
+    const int n = PQntuples(res), m = PQnfields(res);
+    for (int r = 0; r < n; ++r) {
+      Row row;
+      for (int c = 0; c < m; ++c) {
+        if (PQgetisnull(res, r, c))
+          row.cols.emplace_back();
+        else
+          row.cols.emplace_back(std::string(PQgetvalue(res, r, c), static_cast<std::size_t>(PQgetlength(res, r, c))));
+      }
+      rows.push_back(std::move(row));
+    }
+  }
+  static int64_t Affected(PGresult* res) {
+    const char* affected = PQcmdTuples(res);
+    return affected && *affected ? std::atoll(affected) : 0;
+  }
+  int64_t Run(std::string_view sql, const std::vector<Value>& params, std::vector<Row>* rows) {
+    std::vector<std::string> storage;
+    const auto values = Texts(params, storage);
     PGresult* res = params.empty() ? PQexecParams(conn_, std::string(sql).c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0)
                                    : PQexecPrepared(conn_, Prepared(sql).c_str(), static_cast<int>(params.size()),
                                                     values.data(), nullptr, nullptr, 0);
@@ -75,27 +133,61 @@ class PgConnection : public Connection {
       ~Clear() { PQclear(r); }
     } guard{res};
     const auto status = PQresultStatus(res);
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-      const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
-      const std::string code = state ? state : "";
-      const bool retry = code == "40001" || code == "40P01" || code == "23505";
-      throw DbError(std::string(PQerrorMessage(conn_)) + " in: " + std::string(sql.substr(0, 80)), retry);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(res, sql);
+    if (rows) Collect(res, *rows);
+    return Affected(res);
+  }
+  // Sends every waiting statement in one pipeline and reads all the answers. The rows of the last
+  // `out->size()` statements go to `out`; the rows changed by the last one are returned. The first
+  // failure is thrown once every answer has been read (the ones after it are skipped by the server).
+  int64_t Flush(std::vector<std::vector<Row>>* out) {
+    std::vector<Statement> batch = std::move(pending_);
+    pending_.clear();
+    for (const auto& st : batch)
+      if (!st.params.empty()) Prepared(st.sql);  // prepared beforehand, outside the pipeline
+    if (PQenterPipelineMode(conn_) != 1) throw DbError(std::string("cannot pipeline: ") + PQerrorMessage(conn_), false);
+    struct Leave {
+      PGconn* c;
+      ~Leave() { PQexitPipelineMode(c); }
+    } leave{conn_};
+    bool sent = true;
+    for (const auto& st : batch) {
+      std::vector<std::string> storage;
+      const auto values = Texts(st.params, storage);
+      sent = st.params.empty()
+                 ? PQsendQueryParams(conn_, st.sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1
+                 : PQsendQueryPrepared(conn_, prepared_.find(st.sql)->second.c_str(), static_cast<int>(st.params.size()),
+                                       values.data(), nullptr, nullptr, 0) == 1;
+      if (!sent) break;
     }
-    if (rows) {
-      const int n = PQntuples(res), m = PQnfields(res);
-      for (int r = 0; r < n; ++r) {
-        Row row;
-        for (int c = 0; c < m; ++c) {
-          if (PQgetisnull(res, r, c))
-            row.cols.emplace_back();
-          else
-            row.cols.emplace_back(std::string(PQgetvalue(res, r, c), static_cast<std::size_t>(PQgetlength(res, r, c))));
+    if (!sent || PQpipelineSync(conn_) != 1)
+      throw DbError(std::string("cannot send to PostgreSQL: ") + PQerrorMessage(conn_), false);
+    const std::size_t firstOut = out ? batch.size() - out->size() : batch.size();
+    std::optional<DbError> failure;
+    int64_t affected = 0;
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      PGresult* res = PQgetResult(conn_);
+      if (!res) throw DbError(std::string("PostgreSQL closed the connection: ") + PQerrorMessage(conn_), false);
+      const auto status = PQresultStatus(res);
+      if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+        if (i >= firstOut) Collect(res, (*out)[i - firstOut]);
+        affected = Affected(res);
+      } else if (status != PGRES_PIPELINE_ABORTED && !failure) {
+        try {
+          Fail(res, batch[i].sql);
+        } catch (const DbError& e) {
+          failure = e;
         }
-        rows->push_back(std::move(row));
       }
+      PQclear(res);
+      while ((res = PQgetResult(conn_)) != nullptr) PQclear(res);  // the end of this statement's answer
     }
-    const char* affected = PQcmdTuples(res);
-    return affected && *affected ? std::atoll(affected) : 0;
+    PGresult* sync = PQgetResult(conn_);
+    const bool synced = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
+    PQclear(sync);
+    if (!synced) throw DbError(std::string("PostgreSQL pipeline out of step: ") + PQerrorMessage(conn_), false);
+    if (failure) throw *failure;
+    return affected;
   }
   // Statements with parameters are parsed and planned once per connection, then only executed: the
   // texts are the service's own, so the cache stays small. One without parameters (BEGIN, DDL) runs as
@@ -115,6 +207,7 @@ class PgConnection : public Connection {
   }
   PGconn* conn_ = nullptr;
   std::map<std::string, std::string, std::less<>> prepared_;
+  std::vector<Statement> pending_;
 };
 
 class PgDatabase : public Database {

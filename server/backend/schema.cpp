@@ -45,6 +45,11 @@ const std::vector<std::vector<const char*>> kMigrations = {
         "CREATE TABLE receipts (transaction_id TEXT PRIMARY KEY, player_id TEXT NOT NULL REFERENCES players(id),"
         " product_id TEXT NOT NULL, credited BIGINT NOT NULL, at BIGINT NOT NULL)",
     },
+    {
+        // The service never reads the ledger back; its index by player cost a page write in every commit
+        // that moves currency. An audit of one player scans the ledger instead.
+        "DROP INDEX IF EXISTS ledger_player",
+    },
 };
 
 std::string Expand(const char* sql, Dialect d) {

@@ -205,7 +205,7 @@ struct BackendServer::Impl {
         player = RandomHex(8);
         for (auto& ch : player) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         InsertPlayer(c, player, now);
-        c.Exec("INSERT INTO logins (login_key, player_id) VALUES (?, ?)", {loginKey, player});
+        c.Defer("INSERT INTO logins (login_key, player_id) VALUES (?, ?)", {loginKey, player});
         Account before;
         before.id = player;
         before.day = now / 86400;
@@ -216,8 +216,8 @@ struct BackendServer::Impl {
       } else {
         player = rows[0].Text(0);
       }
-      c.Exec("DELETE FROM tickets WHERE player_id = ? AND expires_at <= ?", {player, now});
-      c.Exec("INSERT INTO tickets (hash, player_id, expires_at) VALUES (?, ?, ?)",
+      c.Defer("DELETE FROM tickets WHERE player_id = ? AND expires_at <= ?", {player, now});
+      c.Defer("INSERT INTO tickets (hash, player_id, expires_at) VALUES (?, ?, ?)",
              {Sha256Hex(ticket), player, now + options.ticketSeconds});
       return json{{"playerId", player}, {"ticket", ticket}, {"created", created}};
     });
@@ -258,20 +258,25 @@ struct BackendServer::Impl {
                    {stat, limit, offset});
   }
 
-  json RunFunction(const std::string& player, const std::string& name, const json& args, const std::string& requestId,
-                   int& status) {
+  // The answer's JSON text, as stored for a retry.
+  std::string RunFunction(const std::string& player, const std::string& name, const json& args, const std::string& requestId,
+                          int& status) {
     const auto now = Now();
     auto [st, body] = db->Transact([&](Connection& c) -> std::pair<int, std::string> {
       c.LockPlayer(player);
-      auto done = c.Query("SELECT function, status, body FROM requests WHERE player_id = ? AND request_id = ?",
-                          {player, requestId});
+      // The request's earlier answer and the account travel together: on PostgreSQL with the lock and
+      // BEGIN, in one round trip.
+      auto found = c.QueryEach({{"SELECT function, status, body FROM requests WHERE player_id = ? AND request_id = ?",
+                                 {player, requestId}},
+                                AccountQuery(player, now)});
+      const auto& done = found[0];
       if (!done.empty()) {
         // A retry: answered as the first time, applied once.
         if (done[0].Text(0) != name)
           return {409, json{{"error", "request_id_reused"}, {"message", "This request id belongs to another request"}}.dump()};
         return {static_cast<int>(done[0].Int(1)), done[0].Text(2)};
       }
-      auto before = LoadAccount(c, player, now);
+      auto before = ReadAccount(player, now, found[1]);
       if (!before) return {401, json{{"error", "unauthorized"}, {"message", "Please sign in again"}}.dump()};
       Account after = *before;
       Outcome out = economy->Run(after, name, args, now, Rng());
@@ -286,12 +291,12 @@ struct BackendServer::Impl {
       }
       // A malformed request is not kept: it never was a request the client could mean to retry.
       if (code != 400)
-        c.Exec("INSERT INTO requests (player_id, request_id, function, status, body, at) VALUES (?, ?, ?, ?, ?, ?)",
+        c.Defer("INSERT INTO requests (player_id, request_id, function, status, body, at) VALUES (?, ?, ?, ?, ?, ?)",
                {player, requestId, name, int64_t{code}, text, now});
       return {code, text};
     });
     status = st;
-    return json::parse(body);
+    return body;
   }
 
   void Routes() {
@@ -302,7 +307,7 @@ struct BackendServer::Impl {
 
     http.Get("/v1/version", [](const httplib::Request&, httplib::Response& res) {
       // A static answer: the HTTP ceiling the benchmark compares the other operations with.
-      res.set_content(R"({"service":"ironrace-backend","schema":2})", "application/json");
+      res.set_content(R"({"service":"ironrace-backend","schema":3})", "application/json");
     });
 
     http.Post("/v1/auth/device", Route([this](const httplib::Request& req, httplib::Response& res) {
@@ -503,8 +508,9 @@ struct BackendServer::Impl {
       if (rid == body.end() || !rid->is_string() || !IsToken(rid->get<std::string>(), 64))
         Bad("\"requestId\" must be 1 to 64 letters, digits, '-' or '_'");
       int status = 200;
-      json out = RunFunction(player, name, *args, rid->get<std::string>(), status);
-      Answer(res, status, out);
+      const std::string out = RunFunction(player, name, *args, rid->get<std::string>(), status);
+      res.status = status;
+      res.set_content(out, "application/json");
     }));
 
     http.set_error_handler([](const httplib::Request&, httplib::Response& res) {

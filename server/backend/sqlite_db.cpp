@@ -73,12 +73,11 @@ class SqliteConnection : public Connection {
  private:
   // Statements are prepared once per connection and reused.
   sqlite3_stmt* Prepare(std::string_view sql) {
-    std::string key(sql);
-    if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+    if (auto it = cache_.find(sql); it != cache_.end()) return it->second;
     sqlite3_stmt* st = nullptr;
     int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &st, nullptr);
     if (rc != SQLITE_OK) Fail(rc, sql);
-    cache_.emplace(std::move(key), st);
+    cache_.emplace(std::string(sql), st);
     return st;
   }
   void Run(std::string_view sql, const std::vector<Value>& params, std::vector<Row>* rows) {
@@ -126,7 +125,7 @@ class SqliteConnection : public Connection {
   sqlite3* db_ = nullptr;
   std::mutex& writers_;
   std::unique_lock<std::mutex> writing_;
-  std::map<std::string, sqlite3_stmt*> cache_;
+  std::map<std::string, sqlite3_stmt*, std::less<>> cache_;
 };
 
 class SqliteDatabase : public Database {

@@ -355,8 +355,68 @@ TEST_P(BackendTest, ProgressSurvivesARestartOfTheService) {
   auto r = again.SignIn("keeper");
   EXPECT_FALSE(r.body["created"].get<bool>());
   EXPECT_EQ(again.Get("/v1/statistics").body["statistics"][1]["value"], 30);
-  EXPECT_EQ(SqlInt("SELECT MAX(version) FROM schema_migrations"), 2);
+  EXPECT_EQ(SqlInt("SELECT MAX(version) FROM schema_migrations"), 3);
 }
+
+// Transactions of requests that arrive together (committed as one group on SQLite) keep their own
+// outcomes: a refusal or a failed statement undoes that request's work only, and each caller gets its own
+// answer or error.
+class StorageTest : public testsupport::BackendFixture, public ::testing::WithParamInterface<testsupport::Store> {
+ protected:
+  void SetUp() override {
+    if (!OpenStore(GetParam())) GTEST_SKIP() << WhyNoPostgres();
+  }
+};
+
+TEST_P(StorageTest, TransactionsCommittedTogetherKeepTheirOwnOutcomes) {
+  using ironrace::backend::Connection;
+  auto db = ironrace::backend::Database::Open(url_);
+  db->Transact([](Connection& c) { c.Exec("CREATE TABLE t (n INTEGER PRIMARY KEY)"); });
+  enum Kind { Commits, Refuses, Collides };
+  const std::vector<std::pair<int, Kind>> cases = {{1, Commits}, {2, Refuses}, {3, Commits}, {4, Collides},
+                                                   {5, Refuses}, {6, Commits}, {7, Collides}, {8, Commits}};
+  std::vector<std::string> outcome(cases.size());
+  // The first transaction holds the writer while the others arrive, so they queue and go together.
+  std::thread first([&] {
+    db->Transact([](Connection& c) {
+      c.Exec("INSERT INTO t (n) VALUES (?)", {int64_t{0}});
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    });
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::vector<std::thread> others;
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    others.emplace_back([&, i] {
+      const auto [n, kind] = cases[i];
+      try {
+        const int64_t got = db->Transact([&, n = n, kind = kind](Connection& c) {
+          c.Exec("INSERT INTO t (n) VALUES (?)", {int64_t{n}});
+          if (kind == Refuses) throw std::invalid_argument("refused " + std::to_string(n));
+          if (kind == Collides) c.Exec("INSERT INTO t (n) VALUES (?)", {int64_t{0}});
+          return int64_t{n} * 10;
+        });
+        outcome[i] = "ok " + std::to_string(got);
+      } catch (const std::invalid_argument& e) {
+        outcome[i] = e.what();
+      } catch (const ironrace::backend::DbError&) {
+        outcome[i] = "db error";
+      }
+    });
+  first.join();
+  for (auto& t : others) t.join();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto [n, kind] = cases[i];
+    const std::string want = kind == Commits ? "ok " + std::to_string(n * 10) : kind == Refuses ? "refused " + std::to_string(n) : "db error";
+    EXPECT_EQ(outcome[i], want) << "case " << n;
+  }
+  auto rows = db->Read([](Connection& c) { return c.Query("SELECT n FROM t ORDER BY n"); });
+  std::vector<int64_t> kept;
+  for (const auto& r : rows) kept.push_back(r.Int(0));
+  EXPECT_EQ(kept, (std::vector<int64_t>{0, 1, 3, 6, 8}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, StorageTest, ::testing::Values(testsupport::Store::Sqlite, testsupport::Store::Postgres),
+                         testsupport::StoreName);
 
 INSTANTIATE_TEST_SUITE_P(Stores, BackendTest, ::testing::Values(testsupport::Store::Sqlite, testsupport::Store::Postgres),
                          testsupport::StoreName);
