@@ -21,29 +21,6 @@ const Color kFlame{1, 0.5f, 0.1f, 1};
 const Color kFlash{1, 0.95f, 0.75f, 1};
 const Color kSmoke{0.22f, 0.2f, 0.2f, 0.85f};
 
-Puff Burst(Color c, int n, float speed, float size, float life) {
-  Puff p;
-  p.color = c;
-  p.burst = n;
-  p.speed = speed;
-  p.size = size;
-  p.lifetime = life;
-  p.spread = 180;
-  return p;
-}
-
-Puff Stream(Color c, float rate, float speed, float spread, float size, float life) {
-  Puff p;
-  p.color = c;
-  p.rate = rate;
-  p.speed = speed;
-  p.spread = spread;
-  p.size = size;
-  p.lifetime = life;
-  p.loop = true;
-  return p;
-}
-
 // A trail behind a missile body: emitted backwards, left behind in the world as the body flies on.
 void Trail(engine::SceneObject& body, const std::string& name, const Puff& look, float behind) {
   engine::ParticleSystem* p = AddPuff(body, name, look, {0, 0, -behind}, {0, 180, 0});
@@ -54,15 +31,15 @@ void Blast(engine::ParticleSystem& blast, MissileLook look) {
   engine::SceneObject& o = blast.object();
   switch (look) {
     case MissileLook::Bomb:
-      Style(blast, Burst(kFlame, 70, 10, 2.4f, 0.8f));
-      AddPuff(o, "Flash", Burst(kFlash, 10, 2, 6, 0.3f));
-      AddPuff(o, "Smoke", [] { Puff p = Burst(kSmoke, 30, 3.5f, 3.2f, 1.8f); p.spread = 70; return p; }(), {0, 0.5f, 0}, kUpward);
-      AddRing(o, "Wave", 24, [] { Puff p = Burst({1, 0.7f, 0.3f, 1}, 1, 22, 1.8f, 0.45f); p.spread = 3; return p; }());
+      Style(blast, Burst(kFlame, 70, 10, 180, 2.4f, 0.8f));
+      AddPuff(o, "Flash", Burst(kFlash, 10, 2, 180, 6, 0.3f));
+      AddPuff(o, "Smoke", Burst(kSmoke, 30, 3.5f, 70, 3.2f, 1.8f), {0, 0.5f, 0}, kUpward);
+      AddRing(o, "Wave", 24, Burst({1, 0.7f, 0.3f, 1}, 1, 22, 3, 1.8f, 0.45f));
       return;
     case MissileLook::Napalm: {
       // The strip burns on after the strike.
-      Style(blast, Burst(kFlame, 45, 7, 2, 0.7f));
-      AddPuff(o, "Flash", Burst(kFlash, 6, 2, 5, 0.3f));
+      Style(blast, Burst(kFlame, 45, 7, 180, 2, 0.7f));
+      AddPuff(o, "Flash", Burst(kFlash, 6, 2, 180, 5, 0.3f));
       Puff burn = Stream({1, 0.42f, 0.05f, 1}, 34, 3.5f, 30, 1.9f, 0.8f);
       burn.loop = false;
       burn.duration = 3;
@@ -83,23 +60,42 @@ void Blast(engine::ParticleSystem& blast, MissileLook look) {
       return;
     }
     case MissileLook::Plasma:
-      Style(blast, Burst({0.45f, 0.9f, 1, 1}, 50, 9, 2, 0.6f));
-      AddPuff(o, "Flash", Burst({0.9f, 1, 1, 1}, 8, 1, 6, 0.3f));
-      AddRing(o, "Wave", 20, [] { Puff p = Burst({0.65f, 0.55f, 1, 1}, 1, 16, 1.5f, 0.4f); p.spread = 3; return p; }());
+      Style(blast, Burst({0.45f, 0.9f, 1, 1}, 50, 9, 180, 2, 0.6f));
+      AddPuff(o, "Flash", Burst({0.9f, 1, 1, 1}, 8, 1, 180, 6, 0.3f));
+      AddRing(o, "Wave", 20, Burst({0.65f, 0.55f, 1, 1}, 1, 16, 3, 1.5f, 0.4f));
       return;
     case MissileLook::Fire:
-      Style(blast, Burst({1, 0.5f, 0.08f, 1}, 60, 8, 2.2f, 0.7f));
-      AddPuff(o, "Flash", Burst({1, 0.9f, 0.5f, 1}, 8, 1.5f, 5, 0.3f));
-      AddPuff(o, "Smoke", [] { Puff p = Burst(kSmoke, 15, 3, 2.8f, 1.4f); p.spread = 60; return p; }(), {0, 0.5f, 0}, kUpward);
+      Style(blast, Burst({1, 0.5f, 0.08f, 1}, 60, 8, 180, 2.2f, 0.7f));
+      AddPuff(o, "Flash", Burst({1, 0.9f, 0.5f, 1}, 8, 1.5f, 180, 5, 0.3f));
+      AddPuff(o, "Smoke", Burst(kSmoke, 15, 3, 60, 2.8f, 1.4f), {0, 0.5f, 0}, kUpward);
       return;
     case MissileLook::Sniper:
-      Style(blast, Burst({1, 0.9f, 0.4f, 1}, 30, 12, 1, 0.35f));
-      AddPuff(o, "Flash", Burst({1, 1, 0.85f, 1}, 4, 1, 4, 0.2f));
+      Style(blast, Burst({1, 0.9f, 0.4f, 1}, 30, 12, 180, 1, 0.35f));
+      AddPuff(o, "Flash", Burst({1, 1, 0.85f, 1}, 4, 1, 180, 4, 0.2f));
       return;
   }
 }
 
 }  // namespace
+
+Puff Stream(engine::Color color, float rate, float speed, float spread, float size, float lifetime) {
+  Puff p;
+  p.color = color;
+  p.rate = rate;
+  p.speed = speed;
+  p.spread = spread;
+  p.size = size;
+  p.lifetime = lifetime;
+  p.loop = true;
+  return p;
+}
+
+Puff Burst(engine::Color color, int count, float speed, float spread, float size, float lifetime) {
+  Puff p = Stream(color, 0, speed, spread, size, lifetime);
+  p.burst = count;
+  p.loop = false;
+  return p;
+}
 
 void Style(engine::ParticleSystem& p, const Puff& look) {
   p.startColor = look.color;
@@ -156,7 +152,7 @@ void DressMissile(DirectMissle& m, MissileLook look) {
         break;
       case MissileLook::Sniper:
         group = "sniper";
-        Trail(body, "Streak", Stream({1, 0.95f, 0.7f, 1}, 120, 0, 0, 0.45f, 0.25f), 0.8f);
+        Trail(body, "Streak", Stream({1, 0.9f, 0.5f, 1}, 120, 0, 0, 0.7f, 0.3f), 1.1f);
         break;
     }
     if (auto model = engine::FindModel("powerups")) engine::AddModelGroup(body, *model, group);
@@ -165,13 +161,9 @@ void DressMissile(DirectMissle& m, MissileLook look) {
 }
 
 void DressNova(engine::ParticleSystem& nova) {
-  Style(nova, Burst({0.7f, 0.9f, 1, 1}, 14, 2, 7, 0.35f));
-  Puff outer = Burst({0.35f, 0.8f, 1, 1}, 2, 38, 2.4f, 0.75f);
-  outer.spread = 4;
-  AddRing(nova.object(), "Pulse", 28, outer);
-  Puff inner = Burst({0.85f, 0.95f, 1, 1}, 1, 22, 1.6f, 0.6f);
-  inner.spread = 4;
-  AddRing(nova.object(), "Spark", 20, inner);
+  Style(nova, Burst({0.7f, 0.9f, 1, 1}, 14, 2, 180, 7, 0.35f));
+  AddRing(nova.object(), "Pulse", 28, Burst({0.35f, 0.8f, 1, 1}, 2, 38, 4, 2.4f, 0.75f));
+  AddRing(nova.object(), "Spark", 20, Burst({0.85f, 0.95f, 1, 1}, 1, 22, 4, 1.6f, 0.6f));
 }
 
 }  // namespace ironrace::looks

@@ -31,6 +31,11 @@ struct Puff {
   float duration = 1;   // seconds of one cycle
 };
 
+// A looping stream of `rate` particles per second.
+Puff Stream(engine::Color color, float rate, float speed, float spread, float size, float lifetime);
+// One cycle of a second that starts with `count` particles at once.
+Puff Burst(engine::Color color, int count, float speed, float spread, float size, float lifetime);
+
 void Style(engine::ParticleSystem& p, const Puff& look);
 // A child of `parent` at `at` turned by `euler` (degrees), on the parent's layer, with a system of `look`.
 engine::ParticleSystem* AddPuff(engine::SceneObject& parent, const std::string& name, const Puff& look,

@@ -28,29 +28,6 @@ using engine::Vec3;
 
 const Vec3 kUpward{-90, 0, 0};
 
-Puff Loop(Color c, float rate, float speed, float spread, float size, float life) {
-  Puff p;
-  p.color = c;
-  p.rate = rate;
-  p.speed = speed;
-  p.spread = spread;
-  p.size = size;
-  p.lifetime = life;
-  p.loop = true;
-  return p;
-}
-
-Puff Once(Color c, int burst, float speed, float spread, float size, float life) {
-  Puff p;
-  p.color = c;
-  p.burst = burst;
-  p.speed = speed;
-  p.spread = spread;
-  p.size = size;
-  p.lifetime = life;
-  return p;
-}
-
 engine::MeshRenderer* Part(engine::SceneObject& parent, const std::string& name, engine::PrimitiveType shape, Vec3 at,
                            Vec3 euler, Vec3 size, Color color) {
   engine::SceneObject* o = parent.engine().CreateObject(name, &parent);
@@ -67,28 +44,29 @@ engine::MeshRenderer* Part(engine::SceneObject& parent, const std::string& name,
 
 void DressSlowCloud(engine::ParticleSystem& cloud) {
   // A violet haze hanging on the tank, with a darker goo under it that reads on the sand and the road.
-  Style(cloud, Loop({0.62f, 0.38f, 1, 0.65f}, 36, 2.4f, 180, 3.2f, 1.2f));
-  AddPuff(cloud.object(), "Goo", Loop({0.3f, 0.12f, 0.45f, 0.85f}, 16, 1.8f, 180, 2, 1.3f), {0, 0.4f, 0});
+  // Clear enough that the tank inside still shows.
+  Style(cloud, Stream({0.62f, 0.38f, 1, 0.4f}, 26, 2.4f, 180, 2.6f, 1.1f));
+  AddPuff(cloud.object(), "Goo", Stream({0.3f, 0.12f, 0.45f, 0.6f}, 10, 1.8f, 180, 1.6f, 1.2f), {0, 0.4f, 0});
   // Slow rings spreading over the road round the tank, like ripples in mud.
   engine::SceneObject* ground = cloud.engine().CreateObject("Ripples", &cloud.object());
   ground->layer = cloud.object().layer;
   ground->SetLocalPosition({0, -0.7f, 0});
-  AddRing(*ground, "Ripple", 14, Loop({0.55f, 0.3f, 0.95f, 0.8f}, 2.5f, 3.5f, 2, 1.3f, 0.9f));
+  AddRing(*ground, "Ripple", 14, Stream({0.55f, 0.3f, 0.95f, 0.8f}, 2.5f, 3.5f, 2, 1.3f, 0.9f));
 }
 
 void DressPlayerTank(PlayerTank& tank) {
   if (engine::ParticleSystem* heal = tank.HealParticles) {
     // A green flash, a fountain of sparkles and a ring rolling out over the road.
-    Style(*heal, Once({0.4f, 1, 0.5f, 1}, 6, 0.5f, 180, 4.5f, 0.4f));
-    Puff rise = Once({0.35f, 1, 0.45f, 1}, 35, 4.5f, 45, 0.9f, 1.1f);
-    rise.rate = 25;
+    Style(*heal, Burst({0.4f, 1, 0.5f, 1}, 6, 0.5f, 180, 4.5f, 0.4f));
+    Puff rise = Burst({0.35f, 1, 0.45f, 1}, 45, 5.5f, 35, 0.6f, 1.1f);
+    rise.rate = 30;
     rise.duration = 1.2f;
     AddPuff(heal->object(), "Rise", rise, {0, 0, 0}, kUpward);
-    AddRing(heal->object(), "Ring", 16, Once({0.45f, 1, 0.55f, 1}, 1, 7, 3, 1.4f, 0.5f));
+    AddRing(heal->object(), "Ring", 16, Burst({0.45f, 1, 0.55f, 1}, 1, 7, 3, 1.4f, 0.5f));
   }
   if (engine::ParticleSystem* shield = tank.Shield) {
     // The tank shows the shield's object while armour lasts: a bubble round the tank with drifting sparks.
-    Style(*shield, Loop({0.55f, 0.85f, 1, 1}, 18, 0.6f, 180, 0.55f, 0.9f));
+    Style(*shield, Stream({0.55f, 0.85f, 1, 1}, 18, 0.6f, 180, 0.55f, 0.9f));
     shield->playOnAwake = true;
     auto* look = shield->object().AddComponent<ShieldLook>();
     look->Shield = shield;
@@ -103,13 +81,16 @@ void DressPlayerTank(PlayerTank& tank) {
   if (engine::ParticleSystem* speed = tank.SpeedEffect) {
     // Two streaks from the tracks, left behind on the road as the tank races on.
     speed->object().SetLocalEulerAngles({0, 180, 0});
-    Style(*speed, Loop({1, 1, 1, 1}, 0, 0, 0, 0, 0.1f));
-    const Puff streak = Loop({0.55f, 0.95f, 1, 0.9f}, 70, 1.5f, 6, 0.85f, 0.5f);
+    Style(*speed, Stream({1, 1, 1, 1}, 0, 0, 0, 0, 0.1f));
+    const Puff streak = Stream({0.55f, 0.95f, 1, 0.9f}, 70, 1.5f, 6, 0.85f, 0.5f);
     AddPuff(speed->object(), "StreakLeft", streak, {1.15f, 0, 0});
     AddPuff(speed->object(), "StreakRight", streak, {-1.15f, 0, 0});
   }
-  if (engine::ParticleSystem* super = tank.SuperAttackParticles)
-    Style(*super, Loop({1, 0.85f, 0.2f, 1}, 45, 4, 50, 0.55f, 0.3f));
+  if (engine::ParticleSystem* super = tank.SuperAttackParticles) {
+    // Golden sparks and a flickering glow at the muzzle while the gun fires twice as often.
+    Style(*super, Stream({1, 0.85f, 0.2f, 1}, 60, 5, 45, 0.8f, 0.3f));
+    AddPuff(super->object(), "Glow", Stream({1, 0.8f, 0.2f, 0.8f}, 12, 0, 0, 2.4f, 0.2f));
+  }
   if (tank.SlowDownEffect) DressSlowCloud(*tank.SlowDownEffect);
 }
 
@@ -139,7 +120,7 @@ void DressMine(engine::SceneObject& mine) {
   look->layer = mine.layer;
   look->SetLocalScale(engine::Vec3(1.6f));
   if (auto model = engine::FindModel("powerups")) engine::AddModelGroup(*look, *model, "mine");
-  Puff beacon = Loop({1, 0.15f, 0.1f, 1}, 2.5f, 0, 0, 2.6f, 0.25f);
+  Puff beacon = Stream({1, 0.15f, 0.1f, 1}, 2.5f, 0, 0, 2.6f, 0.25f);
   AddPuff(mine, "Beacon", beacon, {0, 1.1f, 0})->playOnAwake = true;
 }
 

@@ -181,7 +181,7 @@ void BuildButtons(engine::Engine& e, int count, UIManager& ui) {
     b->Fill->fillMethod = engine::FillMethod::Vertical;
     b->Fill->color = {0, 0, 0, 0.55f};
     // The cost: dark figures on a bright badge (the HUD places the "Energy" child at the card's corner).
-    auto* badge = Make(e, "Energy", o);
+    auto* badge = Make(e, "Energy", o, false);  // shown with the first cost
     auto* pill = badge->AddComponent<engine::Image>();
     pill->sprite = {"Sprites/CostBadge"};
     pill->raycastTarget = false;
