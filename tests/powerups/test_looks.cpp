@@ -3,20 +3,28 @@
 // look that goes missing, shrinks to nothing or lands somewhere else fails here.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "battle/LevelManager.h"
 #include "effects/EffectManager.h"
+#include "hud/UIManager.h"
+#include "hud/WidgetTree.h"
+#include "platform/render/canvas/canvas_pass.h"
 #include "platform/render/camera.h"
 #include "platform/render/particles.h"
 #include "platform/render/renderer.h"
 #include "powerups/DecoyPowerUp.h"
 #include "powerups/DecoyScript.h"
+#include "powerups/PowerupButton.h"
+#include "platform/ui/text.h"
 #include "scenes/BattleRunner.h"
 #include "support/engine_fixture.h"
 #include "support/gl_picture.h"
+#include "support/widget_tree_find.h"
 #include "tanks/PlayerTank.h"
 
 namespace {
@@ -192,6 +200,66 @@ TEST_F(PowerUpLooksTest, GroundKindsShowWhereTheyAre) {
   Level()->ApplyPowerUp(PowerUpTypes::EMP, 1, 0);
   Steps(12);
   EXPECT_GT(cyanOnPicture(), before + kW * kH / 50) << "the pulse covers a fiftieth of the picture at least";
+}
+
+// The power-up buttons' costs: dark figures on a bright yellow badge at each card's corner, on every
+// button whatever its card (the repair's green card included).
+class CostBadgePictureTest : public testsupport::EngineTest {
+ protected:
+  static constexpr int kHudW = 960, kHudH = 540;
+  void TearDown() override {
+    if (HasFailure()) rig_.Save(testing::TempDir() + "cost_badge_failure.png");
+    rig_.renderer().SetCanvasDrawer(nullptr);
+    canvas_.reset();
+  }
+  // The share of the pixels near a point of a widget's rectangle (fx, fy from its middle, in its size).
+  template <class Test>
+  float ShareIn(const Picture& p, const nlohmann::ordered_json& widget, float fx, float fy, int radius, Test test) {
+    const auto& r = widget["rect"];
+    const float cx = (r[0].get<float>() + r[2].get<float>() * (0.5f + fx)) * kHudW / 1920;
+    const float cy = (r[1].get<float>() + r[3].get<float>() * (0.5f + fy)) * kHudH / 1080;
+    return p.ShareNear(static_cast<int>(cx), kHudH - static_cast<int>(cy), radius, test);
+  }
+
+  testsupport::GlPictureRig rig_;
+  std::unique_ptr<engine::canvas::CanvasPass> canvas_;
+};
+
+TEST_F(CostBadgePictureTest, EveryButtonShowsItsCostDarkOnABrightBadge) {
+  std::string error;
+  ASSERT_TRUE(rig_.Open(engine(), kHudW, kHudH, error)) << error;
+  canvas_ = engine::canvas::CanvasPass::Create(engine(), error);
+  ASSERT_TRUE(canvas_) << error;
+  rig_.renderer().SetCanvasDrawer(canvas_.get());
+  ironrace::BattleRunOptions o;
+  o.route = 2;
+  o.seed = 5;
+  o.pilot = false;
+  o.loadout = std::vector<PowerUpTypes>{PowerUpTypes::Heal, PowerUpTypes::Armor, PowerUpTypes::Heal};
+  o.aiLoadout = std::vector<PowerUpTypes>{};
+  ironrace::BattleRunner runner(engine(), o);
+  ASSERT_TRUE(runner.Start(error)) << error;
+  auto* lm = ironrace::LevelManager::Instance();
+  for (int i = 0; i < 60 * 30 && lm->currentState != ironrace::GameState::Started; ++i) runner.Step();
+  for (int i = 0; i < 60 * 2; ++i) runner.Step();  // the cards are dealt
+
+  auto* ui = ironrace::UIManager::Instance();
+  const auto tree = ironrace::WidgetTree(ui->object());
+  const Picture p = rig_.Read();
+  auto yellow = [](const Rgb& c) { return c.r > 0.85f && c.g > 0.6f && c.b < 0.45f; };
+  auto dark = [](const Rgb& c) { return c.r < 0.3f && c.g < 0.3f && c.b < 0.3f; };
+  ASSERT_EQ(ui->EquippedButtons.size(), 3u);
+  for (std::size_t i = 0; i < ui->EquippedButtons.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto* badge = testsupport::FindWidget(tree, {"HUD", "PowerUpsHolder", "PowerupButton_" + std::to_string(i), "Energy"});
+    ASSERT_NE(badge, nullptr);
+    ASSERT_TRUE((*badge)["active"].get<bool>());
+    EXPECT_EQ(ui->EquippedButtons[i]->EnergyText->text, std::to_string(ui->EquippedButtons[i]->Energy));
+    // Yellow beside the figure, the figure's dark strokes in the middle.
+    EXPECT_GT(ShareIn(p, *badge, -0.3f, 0, 2, yellow), 0.6f);
+    EXPECT_GT(ShareIn(p, *badge, 0.3f, 0, 2, yellow), 0.6f);
+    EXPECT_GT(ShareIn(p, *badge, 0, 0, 5, dark), 0.1f);
+  }
 }
 
 }  // namespace
