@@ -230,7 +230,7 @@ void BuildPowerUps(engine::Engine& e, const PowerUpTuning& t, LevelManager& lm, 
   Kind<HealPowerUp>(e, root, lm, PowerUpTypes::Heal);
 
   auto* smoke = Kind<SmokeScreenPowerUp>(e, root, lm, PowerUpTypes::SmokeScreen);
-  smoke->Target = Marker(e, "SmokeArea", props, t.smokeRadius, {0.7f, 0.7f, 0.75f, 1});
+  smoke->Target = Marker(e, "SmokeArea", props, t.smokeRadius, {0.92f, 0.95f, 1, 1});
   for (int i = 0; i < t.smokeClouds; ++i) smoke->Smoke.push_back(Cloud(e, "Smoke_" + std::to_string(i), props, t.smokeRadius));
 
   Kind<ArmourPowerUp>(e, root, lm, PowerUpTypes::Armor);
