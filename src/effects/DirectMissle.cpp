@@ -23,6 +23,7 @@ void DirectMissle::Play(const engine::Vec3& markedPosition, std::function<void()
   if (Missle) {
     Missle->SetActive(true);
     Missle->SetPosition(markedPosition + kLaunchOffset);
+    Missle->SetRotation(engine::math::LookRotation(-kLaunchOffset));
   }
 }
 
@@ -33,7 +34,11 @@ void DirectMissle::Update() {
   const engine::Vec3 aim = target ? target->position() : staticPosition;
   // Without a body the missile has nowhere to fly from: it lands at once.
   const engine::Vec3 d = Missle ? aim - Missle->position() : engine::Vec3{0};
-  if (Missle) Missle->Translate(engine::math::Normalized(d) * dt * kMissileSpeed);
+  if (Missle) {
+    Missle->Translate(engine::math::Normalized(d) * dt * kMissileSpeed);
+    // Nose first: the body and its trail point where it flies (the body has no collider).
+    if (State == 1 && engine::math::Magnitude(d) > kImpactDistance) Missle->SetRotation(engine::math::LookRotation(d));
+  }
   if (engine::math::Magnitude(d) < kImpactDistance && State == 1) {
     State = 2;
     auto hit = onCollide;  // the callback may start this missile again

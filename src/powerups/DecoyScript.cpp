@@ -9,11 +9,14 @@ namespace ironrace {
 void DecoyScript::Awake() {
   Damagable::Awake();
   renderers = object().GetComponentsInChildren<engine::MeshRenderer>(true);
+  colors_.clear();
+  for (auto* r : renderers) colors_.push_back(r ? r->material().color : engine::Color::White());
 }
 
 void DecoyScript::Tint(float alpha) {
-  for (auto* r : renderers)
-    if (r) r->material().color = engine::Color{1, 1, 1, alpha};
+  // Its own colours, only more or less clear.
+  for (std::size_t i = 0; i < renderers.size(); ++i)
+    if (renderers[i]) renderers[i]->material().color = engine::Color{colors_[i].r, colors_[i].g, colors_[i].b, alpha};
 }
 
 void DecoyScript::Reset(float health) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "battle/core/Damagable.h"
+#include "platform/core/math.h"
 
 namespace engine {
 class MeshRenderer;
@@ -30,6 +31,7 @@ class DecoyScript : public Damagable {
 
  private:
   void Tint(float alpha);
+  std::vector<engine::Color> colors_;  // each renderer's own colour
 };
 
 }  // namespace ironrace

@@ -6,12 +6,17 @@
 
 namespace ironrace {
 
-void GroundMarker::Awake() { renderers_ = object().GetComponentsInChildren<engine::MeshRenderer>(true); }
+void GroundMarker::Awake() {
+  renderers_ = object().GetComponentsInChildren<engine::MeshRenderer>(true);
+  // Each part keeps its own share of the fade: a clear disc stays clear under a bright rim.
+  baseAlpha_.clear();
+  for (auto* r : renderers_) baseAlpha_.push_back(r ? r->material().color.a : 1.0f);
+}
 
 void GroundMarker::SetAlpha(float a) {
   alpha = std::clamp(a, 0.0f, 1.0f);
-  for (auto* r : renderers_)
-    if (r) r->material().color.a = alpha;
+  for (std::size_t i = 0; i < renderers_.size(); ++i)
+    if (renderers_[i]) renderers_[i]->material().color.a = alpha * baseAlpha_[i];
 }
 
 void GroundMarker::Show() {

@@ -1,5 +1,5 @@
 // A ground marker of a targeted power-up (the air strike's circle, the napalm strip, the smoke area):
-// Show() activates it and fades its renderers' alpha in at 2 per second, Hide() fades it out at the same
+// Show() activates it and fades its renderers in at 2 alpha per second (each up to its own alpha), Hide() fades it out at the same
 // rate and then deactivates it.
 #pragma once
 
@@ -30,6 +30,7 @@ class GroundMarker : public engine::Component {
  private:
   void SetAlpha(float a);
   std::vector<engine::MeshRenderer*> renderers_;
+  std::vector<float> baseAlpha_;  // each renderer's alpha when fully shown
 };
 
 }  // namespace ironrace

@@ -27,6 +27,7 @@ float PowerupButton::TankEnergy() const {
 
 void PowerupButton::SetText(const std::string& text) {
   if (EnergyText) EnergyText->text = text;
+  if (CostBadge) CostBadge->SetActive(!text.empty());
 }
 
 void PowerupButton::Take(const EquipedPowerUp& card) {

@@ -31,6 +31,7 @@ class PowerupButton : public engine::Component {
 
   int type = 0;                          // PowerUpTypes of the card
   engine::Text* EnergyText = nullptr;    // the cost; empty while the button is spent
+  engine::SceneObject* CostBadge = nullptr;  // the badge under the cost, shown while there is one
   int Energy = 0;                        // the cost
   int ReloadTime = 0;
   engine::SceneObject* Flash = nullptr;  // played on becoming ready and on firing

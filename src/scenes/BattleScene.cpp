@@ -9,6 +9,7 @@
 #include "battle/LevelManager.h"
 #include "battle/core/Layers.h"
 #include "effects/CubeParticles.h"
+#include "effects/EffectLooks.h"
 #include "effects/EffectManager.h"
 #include "effects/EnergyEffect.h"
 #include "enemies/EnemiesManager.h"
@@ -245,6 +246,7 @@ void BuildEffects(engine::Engine& e, const EffectsTuning& c) {
     fx->Energy.push_back(energy);
   }
   fx->Nova = Burst(e, "Nova", root, 80, {0.5f, 0.7f, 1, 1});
+  looks::DressNova(*fx->Nova);
 
   auto* debris = Make(e, "Debris", root);
   for (int i = 0; i < c.debrisCubes; ++i) {
@@ -256,26 +258,28 @@ void BuildEffects(engine::Engine& e, const EffectsTuning& c) {
   }
   fx->cube = debris->AddComponent<CubeParticles>();
 
-  auto missile = [&](const std::string& name, DirectMissle& m) {
+  auto missile = [&](const std::string& name, DirectMissle& m, looks::MissileLook look) {
     m.Missle = Make(e, name, root, false);
-    m.Missle->AddComponent<engine::MeshRenderer>(engine::PrimitiveType::Capsule);
     m.Blast = Burst(e, name + "_Blast", root, 40, {1, 0.4f, 0.1f, 1});
     m.Speed = c.missileShrinkSpeed;
+    looks::DressMissile(m, look);
   };
-  missile("AirStrikeMissle", fx->AirStrikeMissle);
-  missile("PlasmaMissle", fx->PlasmaMissle);
-  missile("PlasmaMissleEnemy", fx->PlasmaMissleEnemy);
-  missile("FireMissle", fx->FireMissle);
-  missile("EnemyFireMissle", fx->EnemyFireMissle);
-  missile("SniperMissle", fx->Sniper);
+  missile("AirStrikeMissle", fx->AirStrikeMissle, looks::MissileLook::Bomb);
+  missile("PlasmaMissle", fx->PlasmaMissle, looks::MissileLook::Plasma);
+  missile("PlasmaMissleEnemy", fx->PlasmaMissleEnemy, looks::MissileLook::Plasma);
+  missile("FireMissle", fx->FireMissle, looks::MissileLook::Fire);
+  missile("EnemyFireMissle", fx->EnemyFireMissle, looks::MissileLook::Fire);
+  missile("SniperMissle", fx->Sniper, looks::MissileLook::Sniper);
   fx->Napalm = Make(e, "NapalmRig", root);
   fx->NapalmMissle.resize(3);
   for (int i = 0; i < 3; ++i) {
-    missile("NapalmMissle_" + std::to_string(i), fx->NapalmMissle[static_cast<std::size_t>(i)]);
+    missile("NapalmMissle_" + std::to_string(i), fx->NapalmMissle[static_cast<std::size_t>(i)], looks::MissileLook::Napalm);
     // The blast points lie along the strip the napalm burns. The rig is turned as the strip's marker is,
     // pitched 90 degrees to lie flat, so the strip runs along the rig's own up axis.
     fx->NapalmMissle[static_cast<std::size_t>(i)].Blast->object().SetParent(fx->Napalm, false);
     fx->NapalmMissle[static_cast<std::size_t>(i)].Blast->object().SetLocalPosition({0, (i - 1) * 4.0f, 0});
+    // Unpitched again, so its flames rise from the road.
+    fx->NapalmMissle[static_cast<std::size_t>(i)].Blast->object().SetLocalEulerAngles({-90, 0, 0});
   }
 }
 

@@ -10,6 +10,7 @@
 #include "platform/render/renderer.h"
 #include "platform/services/room.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 #include "powerups/AirStrikePowerUp.h"
 #include "powerups/ArmourPowerUp.h"
@@ -25,6 +26,7 @@
 #include "powerups/MissleAttack.h"
 #include "powerups/NapalmPowerUp.h"
 #include "powerups/PlasmaPowerUp.h"
+#include "powerups/PowerUpLooks.h"
 #include "powerups/PowerupButton.h"
 #include "powerups/ProxyMine.h"
 #include "powerups/ProxyPowerUp.h"
@@ -33,6 +35,8 @@
 #include "powerups/SmokeScript.h"
 #include "powerups/SpeedPowerUp.h"
 #include "powerups/SuperAttackPowerUp.h"
+#include "tanks/GhostTankScript.h"
+#include "tanks/PlayerTank.h"
 
 namespace ironrace {
 
@@ -76,11 +80,11 @@ engine::ParticleSystem* Particles(engine::Engine& e, const std::string& name, en
   return p;
 }
 
-// A flat disc on the ground that fades in and out.
+// A target reticle on the ground that fades in and out.
 GroundMarker* Marker(engine::Engine& e, const std::string& name, engine::SceneObject* parent, float radius,
                      engine::Color color) {
   auto* o = Make(e, name, parent, false);
-  Shape(e, "Disc", o, engine::PrimitiveType::Cylinder, {radius * 2, 0.02f, radius * 2}, color);
+  looks::AddReticle(*o, radius, color);
   return o->AddComponent<GroundMarker>();
 }
 
@@ -117,8 +121,7 @@ ProxyMine* Mine(engine::Engine& e, const std::string& name, engine::SceneObject*
   auto* o = Make(e, name, parent, false);
   o->layer = layers::Enemy;
   o->tag = "Mine";
-  Shape(e, "Body", o, engine::PrimitiveType::Cylinder, {1.4f, 0.2f, 1.4f}, {0.25f, 0.27f, 0.2f, 1});
-  Shape(e, "Light", o, engine::PrimitiveType::Sphere, {0.35f, 0.35f, 0.35f}, {1, 0.15f, 0.1f, 1}, {0, 0.3f, 0});
+  looks::DressMine(*o);
   o->AddComponent<engine::SphereCollider>(1.0f);
   auto* mine = o->AddComponent<ProxyMine>();
   mine->IsAI = ai;
@@ -132,12 +135,13 @@ DecoyScript* Decoy(engine::Engine& e, const std::string& name, engine::SceneObje
   o->tag = "Decoy";
   o->layer = layers::Default;
   o->SetPosition(kParked);
-  Shape(e, "Hull", o, engine::PrimitiveType::Cube, {2.2f, 0.9f, 3.2f}, engine::Color::White(), {0, 0.6f, 0});
-  Shape(e, "Turret", o, engine::PrimitiveType::Cube, {1.3f, 0.6f, 1.4f}, engine::Color::White(), {0, 1.35f, 0});
+  looks::DressDecoy(*o);
   auto* box = o->AddComponent<engine::BoxCollider>(engine::Vec3{2.2f, 1.8f, 3.2f});
   box->center = {0, 0.9f, 0};
   auto* d = o->AddComponent<DecoyScript>();
-  d->Effect = Particles(e, "Set", o, {0.6f, 0.9f, 1, 1}, false, 25);
+  d->Effect = Particles(e, "Set", o, {0.6f, 0.9f, 1, 1}, false, 40);
+  d->Effect->spreadAngle = 180;
+  d->Effect->startSize = 1.4f;
   return d;
 }
 
@@ -176,7 +180,23 @@ void BuildButtons(engine::Engine& e, int count, UIManager& ui) {
     b->Fill->type = engine::ImageType::Filled;
     b->Fill->fillMethod = engine::FillMethod::Vertical;
     b->Fill->color = {0, 0, 0, 0.55f};
-    b->EnergyText = Make(e, "Energy", o)->AddComponent<engine::Text>();
+    // The cost: dark figures on a bright badge (the HUD places the "Energy" child at the card's corner).
+    auto* badge = Make(e, "Energy", o, false);  // shown with the first cost
+    auto* pill = badge->AddComponent<engine::Image>();
+    pill->sprite = {"Sprites/CostBadge"};
+    pill->raycastTarget = false;
+    auto* cost = Make(e, "Cost", badge);
+    auto& costRect = engine::RectTransform::Of(*cost);
+    costRect.SetAnchors({0, 0}, {1, 1});
+    costRect.SetSizeDelta({0, 0});
+    costRect.SetAnchoredPosition({0, 2});
+    b->EnergyText = cost->AddComponent<engine::Text>();
+    b->EnergyText->fontSize = 36;
+    b->EnergyText->alignment = engine::TextAnchor::MiddleCenter;
+    b->EnergyText->horizontalOverflow = engine::HorizontalWrapMode::Overflow;
+    b->EnergyText->color = {0.1f, 0.1f, 0.14f, 1};
+    b->EnergyText->raycastTarget = false;
+    b->CostBadge = badge;
     b->LowEnergy = Make(e, "LowEnergy", o, false);
     b->Flash = Make(e, "Flash", o, false);
     b->Effect = Make(e, "Effect", o, false);
@@ -202,13 +222,15 @@ void BuildPowerUps(engine::Engine& e, const PowerUpTuning& t, LevelManager& lm, 
   {
     // The strip is turned (90, heading, 0) like the napalm rig: it runs along its own up axis.
     auto* strip = Make(e, "NapalmStrip", props, false);
-    Shape(e, "Strip", strip, engine::PrimitiveType::Cube, {4, 12, 0.02f}, {1, 0.5f, 0.1f, 1});
+    Shape(e, "Strip", strip, engine::PrimitiveType::Cube, {4, 12, 0.02f}, {1, 0.45f, 0.1f, 0.35f});
+    for (float side : {-2.0f, 2.0f})
+      Shape(e, "Edge", strip, engine::PrimitiveType::Cube, {0.3f, 12, 0.04f}, {1, 0.55f, 0.1f, 1}, {side, 0, 0});
     Kind<NapalmPowerUp>(e, root, lm, PowerUpTypes::Napalm)->Target = strip->AddComponent<GroundMarker>();
   }
   Kind<HealPowerUp>(e, root, lm, PowerUpTypes::Heal);
 
   auto* smoke = Kind<SmokeScreenPowerUp>(e, root, lm, PowerUpTypes::SmokeScreen);
-  smoke->Target = Marker(e, "SmokeArea", props, t.smokeRadius, {0.7f, 0.7f, 0.75f, 1});
+  smoke->Target = Marker(e, "SmokeArea", props, t.smokeRadius, {0.92f, 0.95f, 1, 1});
   for (int i = 0; i < t.smokeClouds; ++i) smoke->Smoke.push_back(Cloud(e, "Smoke_" + std::to_string(i), props, t.smokeRadius));
 
   Kind<ArmourPowerUp>(e, root, lm, PowerUpTypes::Armor);
@@ -236,6 +258,12 @@ void BuildPowerUps(engine::Engine& e, const PowerUpTuning& t, LevelManager& lm, 
   Kind<FireBallPowerUp>(e, root, lm, PowerUpTypes::Fire);
   Kind<SpeedPowerUp>(e, root, lm, PowerUpTypes::Speed);
   Kind<MissleAttack>(e, root, lm, PowerUpTypes::Sniper)->Layer = engine::layers::Bit(layers::Enemy);
+
+  // The tanks' own power-up effects: the heal, armour, speed and slow-down looks.
+  if (lm.PlayerTank) looks::DressPlayerTank(*lm.PlayerTank);
+  if (lm.EnemyAITank)
+    if (auto* ai = lm.EnemyAITank->GetComponent<Tank>(); ai && ai->SlowDownEffect) looks::DressSlowCloud(*ai->SlowDownEffect);
+  if (lm.GhostTank && lm.GhostTank->SlowDownEffect) looks::DressSlowCloud(*lm.GhostTank->SlowDownEffect);
 
   BuildButtons(e, t.buttons, ui);
 }

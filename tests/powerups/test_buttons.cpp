@@ -55,6 +55,8 @@ TEST_F(ButtonTest, ChargesFromTheTanksEnergyAndLightsUpAtTheCost) {
   EXPECT_FLOAT_EQ(b->buff, 200) << "the strength of the card's level";
   EXPECT_EQ(b->Energy, 4);
   EXPECT_EQ(b->EnergyText->text, "4");
+  ASSERT_TRUE(b->CostBadge);
+  EXPECT_TRUE(b->CostBadge->activeSelf()) << "the cost shows on its badge";
   EXPECT_TRUE(b->LowEnergy->activeSelf());
 
   SetEnergy(1);
@@ -87,6 +89,7 @@ TEST_F(ButtonTest, APressFiresOnceAtTheEndOfTheFrameThenShufflesToTheNextCard) {
   b->Pressed();
   EXPECT_EQ(b->currentState, State::NotActive);
   EXPECT_EQ(b->EnergyText->text, "");
+  EXPECT_FALSE(b->CostBadge->activeSelf()) << "no empty badge on a spent button";
   EXPECT_FLOAT_EQ(player->Health, player->MaxHealth - 500) << "the use waits for the end of the frame";
   Step();
   EXPECT_FLOAT_EQ(player->Health, player->MaxHealth - 300);
@@ -107,6 +110,7 @@ TEST_F(ButtonTest, APressFiresOnceAtTheEndOfTheFrameThenShufflesToTheNextCard) {
   EXPECT_TRUE(b->IsReady());
   EXPECT_FALSE(b->Flash->activeSelf());
   EXPECT_EQ(b->EnergyText->text, "4");
+  EXPECT_TRUE(b->CostBadge->activeSelf());
 }
 
 TEST_F(ButtonTest, ACardWithoutStrengthsKeepsTheStrengthTheButtonHad) {
