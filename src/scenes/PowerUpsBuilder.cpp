@@ -37,6 +37,7 @@
 #include "powerups/SuperAttackPowerUp.h"
 #include "tanks/GhostTankScript.h"
 #include "tanks/PlayerTank.h"
+#include "tanks/TankAI.h"
 
 namespace ironrace {
 
@@ -259,10 +260,10 @@ void BuildPowerUps(engine::Engine& e, const PowerUpTuning& t, LevelManager& lm, 
   Kind<SpeedPowerUp>(e, root, lm, PowerUpTypes::Speed);
   Kind<MissleAttack>(e, root, lm, PowerUpTypes::Sniper)->Layer = engine::layers::Bit(layers::Enemy);
 
-  // The tanks' own power-up effects: the heal, armour, speed and slow-down looks.
+  // The tanks' own power-up effects: the heal, armour, speed, super attack and slow-down looks.
   if (lm.PlayerTank) looks::DressPlayerTank(*lm.PlayerTank);
   if (lm.EnemyAITank)
-    if (auto* ai = lm.EnemyAITank->GetComponent<Tank>(); ai && ai->SlowDownEffect) looks::DressSlowCloud(*ai->SlowDownEffect);
+    if (auto* ai = lm.EnemyAITank->GetComponent<TankAI>()) looks::DressOpponentTank(*ai);
   if (lm.GhostTank && lm.GhostTank->SlowDownEffect) looks::DressSlowCloud(*lm.GhostTank->SlowDownEffect);
 
   BuildButtons(e, t.buttons, ui);

@@ -240,6 +240,7 @@ void TankAI::UsePowerUp() {
       if (levelManager) levelManager->offenseAttack(p.Type, first);
       break;
   }
+  if (PowerUpUsed) PowerUpUsed(p);
   DrawNextPowerUp();
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -44,6 +45,8 @@ class TankAI : public Tank {
   // --- scene references ---
   ironrace::PlayerTank* PlayerTank = nullptr;  // fetched from the battle driver at start when unset
   HealthBar* HealthUI = nullptr;
+  // Told of every power-up used, after its effect: the scene shows the kind's look on this tank with it.
+  std::function<void(const EquipedPowerUp&)> PowerUpUsed;
 
   // --- state ---
   std::vector<EnemyData> enemies;          // not yet engaged

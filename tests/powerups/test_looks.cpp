@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,6 +27,7 @@
 #include "support/gl_picture.h"
 #include "support/widget_tree_find.h"
 #include "tanks/PlayerTank.h"
+#include "tanks/TankAI.h"
 
 namespace {
 
@@ -49,22 +51,29 @@ bool Tinted(const Rgb& c) { return c.b > c.r + 0.12f; }
 class PowerUpLooksTest : public testsupport::EngineTest {
  protected:
   void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(Begin({}));
+    // The opponent drives beside the player's tank and would cover its effects now and then: it is
+    // still there, only not drawn.
+    Hide(*Level()->EnemyAITank);
+    Steps(60);
+  }
+  // A battle started, the opponent with `aiLoadout`; the tests fire the kinds themselves.
+  void Begin(std::vector<PowerUpTypes> aiLoadout) {
     std::string error;
     ASSERT_TRUE(rig_.Open(engine(), kW, kH, error)) << error;
     ironrace::BattleRunOptions o;
     o.route = 2;
     o.seed = 5;
-    o.pilot = false;  // the tests fire the kinds themselves
+    o.pilot = false;
     o.loadout = std::vector<PowerUpTypes>{};
-    o.aiLoadout = std::vector<PowerUpTypes>{};
+    o.aiLoadout = std::move(aiLoadout);
     runner_ = std::make_unique<ironrace::BattleRunner>(engine(), o);
     ASSERT_TRUE(runner_->Start(error)) << error;
     for (int i = 0; i < 60 * 30 && Level()->currentState != ironrace::GameState::Started; ++i) runner_->Step();
     ASSERT_EQ(Level()->currentState, ironrace::GameState::Started);
-    // The opponent drives beside the player's tank and would cover its effects now and then: it is
-    // still there, only not drawn.
-    for (auto* r : Level()->EnemyAITank->GetComponentsInChildren<engine::MeshRenderer>(true)) r->SetEnabled(false);
-    Steps(60);
+  }
+  static void Hide(engine::SceneObject& tank) {
+    for (auto* r : tank.GetComponentsInChildren<engine::MeshRenderer>(true)) r->SetEnabled(false);
   }
   void TearDown() override {
     if (HasFailure()) rig_.Save(testing::TempDir() + "powerup_looks_failure.png");
@@ -91,10 +100,12 @@ class PowerUpLooksTest : public testsupport::EngineTest {
     if (s.z <= 0 || x < 0 || y < 0 || x >= kW || y >= kH) return 0;
     return rig_.Read().ShareNear(x, y, radius, test);
   }
-  Vec3 Body() const { return Tank()->object().position() + Vec3(0, 1, 0); }
-  Vec3 Side(float out) const {
-    const Vec3 f = Tank()->object().forward();
-    return Body() + Vec3(f.z, 0, -f.x) * out;
+  Vec3 Body() const { return Body(Tank()->object()); }
+  Vec3 Side(float out) const { return Side(Tank()->object(), out); }
+  static Vec3 Body(const engine::SceneObject& tank) { return tank.position() + Vec3(0, 1, 0); }
+  static Vec3 Side(const engine::SceneObject& tank, float out) {
+    const Vec3 f = tank.forward();
+    return Body(tank) + Vec3(f.z, 0, -f.x) * out;
   }
 
   testsupport::GlPictureRig rig_;
@@ -131,6 +142,51 @@ TEST_F(PowerUpLooksTest, OwnTankKindsShowOnTheTank) {
     EXPECT_GT(ShareAt(c.where(), c.radius, c.colour), c.share);
     Steps(200);  // every effect of this case is over before the next
   }
+}
+
+// The opponent's heal and armour show on its own tank as the player's do on the player's: the AI only
+// simulates them, so nothing but the looks puts them on the picture.
+class OpponentLooksTest : public PowerUpLooksTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(Begin({PowerUpTypes::Heal, PowerUpTypes::Armor}));
+    ai_ = Level()->EnemyAITank->GetComponent<ironrace::TankAI>();
+    ASSERT_NE(ai_, nullptr);
+    // It uses a kind only when told here; the player's (blue) tank is not drawn.
+    ai_->EnergyFillSpeed = 0;
+    ai_->Energy = 0;
+    Hide(Tank()->object());
+    Steps(30);
+  }
+  void Use(PowerUpTypes kind) {
+    const auto& cards = ai_->equipedPowerUps;
+    const auto it = std::find_if(cards.begin(), cards.end(), [&](const auto& c) { return c.Type == kind; });
+    ASSERT_NE(it, cards.end());
+    ai_->currentPowerUp = static_cast<int>(it - cards.begin());
+    ai_->UsePowerUp();
+  }
+  ironrace::TankAI* ai_ = nullptr;
+};
+
+TEST_F(OpponentLooksTest, HealAndArmourShowOnTheOpponentsTank) {
+  const engine::SceneObject& tank = ai_->object();
+  Steps(1);
+  ASSERT_LT(ShareAt(Body(tank), 10, Green), 0.02f) << "green before the heal";
+  ASSERT_GT(ShareAt(Body(tank), 10, [](const Rgb&) { return true; }), 0.9f) << "the opponent is off the picture";
+  Use(PowerUpTypes::Heal);
+  Steps(8);
+  EXPECT_GT(ShareAt(Body(tank), 10, Green), 0.2f);
+
+  Steps(120);
+  EXPECT_LT(ShareAt(Side(tank, 2.0f), 3, Tinted), 0.02f) << "tinted before the armour";
+  Use(PowerUpTypes::Armor);
+  ASSERT_GT(ai_->noDamage, 0);
+  Steps(10);
+  EXPECT_GT(ShareAt(Side(tank, 2.0f), 3, Tinted), 0.5f);
+  // Once its engagements without damage are spent, the bubble goes.
+  ai_->noDamage = 0;
+  Steps(2);
+  EXPECT_LT(ShareAt(Side(tank, 2.0f), 3, Tinted), 0.02f);
 }
 
 // The missiles of the attacks fly where their bodies are and read by their colour: the plasma's cyan orb
