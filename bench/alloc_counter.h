@@ -5,4 +5,7 @@
 
 namespace benchsupport {
 uint64_t Allocations();
+// While on, every allocation writes a backtrace of its caller to standard error (addresses resolve with
+// addr2line -f -C -e BINARY): how a stray allocation in a measured frame is found.
+void TraceAllocations(bool on);
 }  // namespace benchsupport

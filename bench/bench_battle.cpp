@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
 #include <vector>
@@ -37,6 +39,8 @@ void BM_HeadlessBattleLongestRoute(benchmark::State& state) {
   }
   const int route = benchsupport::LongestRoute(*content);
 
+  // IRONRACE_ALLOC_TRACE=1: a backtrace of every allocation in a counted frame goes to standard error.
+  const bool trace = std::getenv("IRONRACE_ALLOC_TRACE") != nullptr;
   std::vector<double> frameUs;
   double simSeconds = 0, wallSeconds = 0;
   uint64_t bulletFresh = 0, frames = 0, allocs = 0, allocFrames = 0, shotFrames = 0, shotAllocs = 0, maxAllocs = 0;
@@ -64,12 +68,18 @@ void BM_HeadlessBattleLongestRoute(benchmark::State& state) {
     while (more) {
       const int shotsBefore = runner.pilot()->chargedShots;
       const bool started = ironrace::LevelManager::Instance() && ironrace::LevelManager::Instance()->IsStarted();
+      if (trace && started) benchsupport::TraceAllocations(true);
       const uint64_t a0 = benchsupport::Allocations();
       const uint64_t b0 = engine::bullet_memory::Read().fresh;
       const auto t0 = std::chrono::steady_clock::now();
       more = runner.Step();
       const auto t1 = std::chrono::steady_clock::now();
       const uint64_t a = benchsupport::Allocations() - a0;
+      if (trace && started) {
+        benchsupport::TraceAllocations(false);
+        if (a) std::fprintf(stderr, "^^ frame %llu: %llu allocations\n", static_cast<unsigned long long>(frames),
+                            static_cast<unsigned long long>(a));
+      }
       const uint64_t b = engine::bullet_memory::Read().fresh - b0;
       const double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
       frameUs.push_back(us);

@@ -1,5 +1,6 @@
 #include "enemies/DroneBuilding.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "audio/GameSFXManager.h"
@@ -7,12 +8,30 @@
 #include "effects/EffectManager.h"
 #include "enemies/DroneEnemy.h"
 #include "enemies/EnemiesManager.h"
+#include "platform/render/particles.h"
 
 namespace ironrace {
 
 void DroneBuilding::Start() {
   currentTimer = RespawnTime;
   Enemy::Start();
+  if (!Drone) return;
+  pool.reserve(static_cast<std::size_t>(std::max(PoolSize, 0)));
+  for (int i = 0; i < PoolSize; ++i) {
+    engine::SceneObject* obj = engine().Instantiate(Drone, object().position(), object().rotation());
+    auto* drone = obj->GetComponent<DroneEnemy>();
+    if (!drone) {
+      engine().Destroy(obj);
+      break;
+    }
+    drone->pooled = true;
+    if (drone->explosion && &drone->explosion->object() != obj) {
+      // The blast outlives the drone's flight: it stays in the scene, moved to each death.
+      drone->explosionOffset = drone->explosion->object().position() - obj->position();
+      drone->explosion->object().SetParent(nullptr, true);
+    }
+    pool.push_back(drone);
+  }
 }
 
 void DroneBuilding::TankInArea() {
@@ -37,12 +56,20 @@ void DroneBuilding::Update() {
   if (currentTimer > kReleaseAt && !once) {
     once = true;
     if (!Drone) return;
-    engine::SceneObject* obj = engine().Instantiate(Drone, object().position(), object().rotation());
-    if (auto* drone = obj->GetComponent<DroneEnemy>()) {
-      drone->attackNow = true;
-      drone->opponentTank = opponentTank;
-      if (auto* manager = EnemiesManager::Instance()) manager->AddEnemy(drone);
+    DroneEnemy* drone = nullptr;
+    for (DroneEnemy* d : pool)
+      if (d && d->parked()) {
+        drone = d;
+        drone->Launch(object().position(), object().rotation(), opponentTank);
+        break;
+      }
+    if (!drone) {
+      engine::SceneObject* obj = engine().Instantiate(Drone, object().position(), object().rotation());
+      drone = obj->GetComponent<DroneEnemy>();
+      if (drone) drone->Attack(opponentTank);
     }
+    if (drone)
+      if (auto* manager = EnemiesManager::Instance()) manager->AddEnemy(drone);
     ++dronesReleased;
   } else if (currentTimer > kCycleEnd) {
     GenerateDrone = false;

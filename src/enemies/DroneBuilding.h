@@ -3,9 +3,13 @@
 // pi/3. Destroyed, it pays an energy orb like a gun.
 #pragma once
 
+#include <vector>
+
 #include "enemies/Enemy.h"
 
 namespace ironrace {
+
+class DroneEnemy;
 
 class DroneBuilding : public Enemy {
  public:
@@ -19,6 +23,10 @@ class DroneBuilding : public Enemy {
   engine::SceneObject* Door = nullptr;
   bool once = false;                   // this cycle's drone is out
   int dronesReleased = 0;
+  // Drones built when the building starts and flown again after each death, so a release builds
+  // nothing mid-battle; a release with every one of them out builds one more from the template.
+  int PoolSize = 2;
+  std::vector<DroneEnemy*> pool;
 
   // From the sensor at every physics step while a tank (or decoy) stays inside.
   void TankInArea();

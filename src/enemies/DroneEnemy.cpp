@@ -29,8 +29,25 @@ void DroneEnemy::Start() {
     StartDamage *= static_cast<float>(*m);
   }
   startingRot = object().rotation();
-  if (auto* sfx = GameSFXManager::Instance()) sfx->PlayClip("drone");
   Enemy::Start();
+  // A pooled drone has started in its building only to be ready: it parks until launched.
+  if (pooled && !attackNow) object().SetActive(false);
+  // A pooled drone's launch plays the clip.
+  if (pooled) return;
+  if (auto* sfx = GameSFXManager::Instance()) sfx->PlayClip("drone");
+}
+
+void DroneEnemy::Launch(const engine::Vec3& position, const engine::Quat& rotation, TankTarget* tank) {
+  object().SetPositionAndRotation(position, rotation);
+  startingRot = rotation;
+  Health = maxHealth;
+  rotTimer = 0;
+  startedMoving = false;
+  UIVisible = true;
+  currentState = State::Active;
+  Attack(tank);
+  object().SetActive(true);
+  if (auto* sfx = GameSFXManager::Instance()) sfx->PlayClip("drone");
 }
 
 void DroneEnemy::Update() {
@@ -80,15 +97,22 @@ void DroneEnemy::Die() {
   Explode();
   Play3DClip("explosion");
   RemoveFromManager();
-  EnemyDeath();
+  if (!pooled) {
+    EnemyDeath();
+    return;
+  }
+  if (auto* battle = Battle::Instance()) battle->ApplyMildShake();
+  attackNow = false;
+  object().SetActive(false);
 }
 
 void DroneEnemy::Explode() {
   Play3DClip("explosion");
   if (!explosion) return;
-  explosion->Play();
   engine::SceneObject& fx = explosion->object();
-  if (&fx == &object()) return;
+  if (pooled && &fx != &object()) fx.SetPosition(object().position() + explosionOffset);
+  explosion->Play();
+  if (&fx == &object() || pooled) return;
   fx.SetParent(nullptr, true);
   engine().Destroy(&fx, kExplosionLife);
 }

@@ -23,10 +23,17 @@ class DroneEnemy : public Enemy {
   engine::ParticleSystem* explosion = nullptr;
   bool startedMoving = false;              // until set, hits do nothing
   bool attackNow = false;                  // set by the building
+  // Held in its building's pool: it parks itself once started, and at its death parks again instead of
+  // being destroyed (its explosion, detached from it, stays in the scene).
+  bool pooled = false;
+  engine::Vec3 explosionOffset{0, 0, 0};   // where the detached explosion of a pooled drone goes
 
   using Enemy::Attack;
   // attackNow = true; opponentTank = tank.
   void Attack(TankTarget* tank);
+  // A pooled drone leaves its building: full health, turning toward `tank` from this place and rotation.
+  void Launch(const engine::Vec3& position, const engine::Quat& rotation, TankTarget* tank);
+  bool parked() const { return pooled && !object().activeSelf(); }
 
   using Damagable::TakeHit;
   // Ignored until the drone moves; a shot-down drone counts once in DronesDestroyed.

@@ -236,13 +236,15 @@ void BuildEffects(engine::Engine& e, const EffectsTuning& c) {
   for (int i = 0; i < c.explosions; ++i)
     fx->GunExplodeEffect.push_back(Burst(e, "Explosion_" + std::to_string(i), root, 40, {1, 0.55f, 0.1f, 1}));
   for (int i = 0; i < c.energyOrbs; ++i) {
-    auto* orb = Make(e, "EnergyOrb_" + std::to_string(i), root, false);
+    // Built active and then parked, so that each orb wakes now rather than at its first use mid-battle.
+    auto* orb = Make(e, "EnergyOrb_" + std::to_string(i), root);
     auto* ps = orb->AddComponent<engine::ParticleSystem>();
     ps->startColor = {0.3f, 0.9f, 1, 1};
     ps->emissionRate = 20;
     ps->maxParticles = 40;
     auto* energy = orb->AddComponent<EnergyEffect>();
     energy->particles = ps;
+    orb->SetActive(false);
     fx->Energy.push_back(energy);
   }
   fx->Nova = Burst(e, "Nova", root, 80, {0.5f, 0.7f, 1, 1});
@@ -517,6 +519,8 @@ LevelManager* BuildBattleScene(engine::Engine& e, const BattleContent& c, const 
   BuildPowerUps(e, c.powerUps, *lm, *ui);
   FinishHud(*ui, FirstEnemy(enemies, routeKnown ? c.routes[static_cast<std::size_t>(state.RouteIndex)].start
                                                 : engine::Vec3{0}));
+  // Pooled effects first play mid-battle: their particle buffers are sized now.
+  engine::ParticleSystem::ReserveAll(e);
   return lm;
 }
 

@@ -1,5 +1,7 @@
 #include "weapons/WeaponsPool.h"
 
+#include "platform/render/particles.h"
+
 #include <cmath>
 
 #include "battle/core/EnemyPower.h"
@@ -43,6 +45,8 @@ void WeaponsPool::CreateWeapon(const engine::Template& tmpl, std::vector<T*>& li
   for (int i = 0; i < count; ++i) {
     engine::SceneObject* copy = engine().Instantiate(tmpl, kParkingPlace, engine::math::Identity());
     copy->SetActive(false);
+    // Its sparks and trails first play mid-battle: their buffers are sized now.
+    engine::ParticleSystem::ReserveIn(*copy);
     T* projectile = copy->GetComponent<T>();
     if (!projectile) {
       engine::log::Error("WeaponsPool: template \"" + tmpl.name + "\" has no projectile of the pool's kind");

@@ -392,6 +392,34 @@ INSTANTIATE_TEST_SUITE_P(Intruders, BuildingSensorTest,
                                            SensorCase{"Other", "Untagged", false}),
                          [](const auto& info) { return info.param.name; });
 
+TEST_F(EnemyWorld, ABuildingFliesItsPooledDronesAgainInsteadOfBuildingNewOnes) {
+  MakeTank({0, 0, 15});
+  tank_->Health = tank_->MaxHealth = 1000;  // it takes every drone and keeps driving
+  Manager({{EnemyKind::DroneBuilding, {0, 0, 0}, 0}});
+  auto* building = EnemyAt<ironrace::DroneBuilding>(0);
+  ASSERT_NE(building, nullptr);
+  Step();
+  ASSERT_EQ(building->pool.size(), 2u);
+  for (auto* d : building->pool) EXPECT_TRUE(d->parked()) << "ready in the building, out of sight";
+  const std::size_t objects = engine().objectCount();
+  const float health = tank_->Health;
+
+  // Three releases: the third flies a drone that has died once already.
+  for (int release = 1; release <= 3; ++release) {
+    ASSERT_TRUE(StepUntil([&] { return building->dronesReleased == release; }, 8.0f)) << release;
+    auto out = std::find_if(building->pool.begin(), building->pool.end(), [](auto* d) { return !d->parked(); });
+    ASSERT_NE(out, building->pool.end()) << "release " << release << " flies a pooled drone";
+    ironrace::DroneEnemy* drone = *out;
+    EXPECT_FLOAT_EQ(drone->Health, drone->maxHealth);
+    EXPECT_EQ(drone->currentState, State::Active);
+    EXPECT_EQ(manager_->enemies.size(), 2u) << "the flying drone joins the manager";
+    ASSERT_TRUE(StepUntil([&] { return drone->parked(); }, 4.0f)) << "it hits the tank and parks again";
+    EXPECT_EQ(manager_->enemies.size(), 1u);
+  }
+  EXPECT_FLOAT_EQ(tank_->Health, health - 300.0f) << "each drone hit once";
+  EXPECT_EQ(engine().objectCount(), objects) << "nothing built or destroyed mid-battle";
+}
+
 // --- drones ---
 
 class DroneTest : public EnemyWorld {

@@ -62,6 +62,7 @@ struct PlayEvent {
 class SilentAudioBackend : public AudioBackend {
  public:
   explicit SilentAudioBackend(std::size_t capacity = 64);
+  static constexpr std::size_t kClipNameRoom = 48;  // characters kept ready per remembered event
   std::string_view name() const override { return "silent"; }
   void Start(VoiceId voice, uint64_t sourceId, std::shared_ptr<const AudioClip> clip,
              const VoiceParams& params, bool oneShot) override;

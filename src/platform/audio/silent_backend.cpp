@@ -4,12 +4,19 @@
 
 namespace engine {
 
-SilentAudioBackend::SilentAudioBackend(std::size_t capacity) : ring_(std::max<std::size_t>(capacity, 1)) {}
+SilentAudioBackend::SilentAudioBackend(std::size_t capacity) : ring_(std::max<std::size_t>(capacity, 1)) {
+  // Room for any clip name in every slot, so that recording a play never allocates.
+  for (PlayEvent& e : ring_) e.clip.reserve(kClipNameRoom);
+}
 
 void SilentAudioBackend::Start(VoiceId voice, uint64_t sourceId, std::shared_ptr<const AudioClip> clip,
                                const VoiceParams& params, bool oneShot) {
   PlayEvent& e = ring_[next_];
-  e.clip = clip ? clip->name : std::string();
+  // Assigned in place (a conditional would build a temporary string and hand its buffer over).
+  if (clip)
+    e.clip.assign(clip->name);
+  else
+    e.clip.clear();
   e.volume = params.volume;
   e.pitch = params.pitch;
   e.position = params.position;

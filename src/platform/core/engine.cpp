@@ -235,8 +235,10 @@ void Engine::FlushDestroyed() {
     pending_destroy_.pop_back();
     if (obj->index_ == SIZE_MAX) continue;  // freed with its parent already
     // Free the subtree, children first.
-    std::vector<SceneObject*> stack{obj};
-    std::vector<SceneObject*> order;
+    std::vector<SceneObject*>& stack = free_stack_;
+    std::vector<SceneObject*>& order = free_order_;
+    stack.assign(1, obj);
+    order.clear();
     while (!stack.empty()) {
       SceneObject* o = stack.back();
       stack.pop_back();

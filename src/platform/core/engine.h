@@ -122,6 +122,12 @@ class Engine {
         if (auto* t = o->GetComponent<T>()) return t;
     return nullptr;
   }
+  // Every live object, active or not (a scene's build uses it to size what its pools will need).
+  template <class F>
+  void ForEachObject(F&& f) const {
+    for (auto& o : objects_)
+      if (o && !o->destroyed_) f(*o);
+  }
   std::size_t objectCount() const { return live_objects_; }
 
   // --- templates by name (networked objects are created by template name) ---
@@ -243,6 +249,7 @@ class Engine {
   std::vector<Component*> pending_start_;
   std::vector<Component*> starting_;
   std::vector<SceneObject*> pending_destroy_;
+  std::vector<SceneObject*> free_stack_, free_order_;  // FlushDestroyed's buffers, kept between calls
   std::vector<DelayedDestroy> delayed_destroy_;
   std::vector<std::unique_ptr<RoutineState>> routines_;
   std::vector<std::unique_ptr<RoutineState>> new_routines_;

@@ -114,7 +114,7 @@ void PhysicsWorld::IgnoreCollision(Collider* a, Collider* b, bool ignore) {
   ColliderRec* ra = m.Record(*a);
   ColliderRec* rb = m.Record(*b);
   const uint64_t key = PairKey(ra->slot, rb->slot);
-  const bool changed = ignore ? m.ignored.insert(key).second : m.ignored.erase(key) > 0;
+  const bool changed = ignore ? m.ignored.insert(key) : m.ignored.erase(key) > 0;
   if (changed && ra->wanted) m.MarkDirty(ra->obj);
 }
 

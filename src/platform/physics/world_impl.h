@@ -22,6 +22,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -311,7 +312,26 @@ struct PhysicsWorld::Impl {
   btCollisionObject queryObject;
 
   std::array<uint32_t, 32> matrix{};
-  std::unordered_set<uint64_t> ignored;
+  // Ignored collider pairs, sorted: a vector keeps its capacity, so a pooled bullet ignoring its tank at
+  // every shot allocates nothing once the pool has been round (a hash set allocates a node per insert).
+  struct PairSet {
+    std::vector<uint64_t> keys;
+    PairSet() { keys.reserve(256); }
+    bool empty() const { return keys.empty(); }
+    std::size_t count(uint64_t k) const { return std::binary_search(keys.begin(), keys.end(), k) ? 1 : 0; }
+    bool insert(uint64_t k) {
+      auto it = std::lower_bound(keys.begin(), keys.end(), k);
+      if (it != keys.end() && *it == k) return false;
+      keys.insert(it, k);
+      return true;
+    }
+    std::size_t erase(uint64_t k) {
+      auto it = std::lower_bound(keys.begin(), keys.end(), k);
+      if (it == keys.end() || *it != k) return 0;
+      keys.erase(it);
+      return 1;
+    }
+  } ignored;
 
   std::vector<Slot> slots;
   std::vector<uint32_t> freeSlots;

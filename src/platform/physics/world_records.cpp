@@ -112,7 +112,7 @@ void PhysicsWorld::Impl::FreeCollider(ColliderRec* r) {
   ObjRec* o = r->obj;
   if (o->body && o->body->primary == r) TakeBodyOut(o->body);
   std::erase(o->colliders, r);
-  if (!ignored.empty()) std::erase_if(ignored, [slot = r->slot](uint64_t k) { return HasSlot(k, slot); });
+  if (!ignored.empty()) std::erase_if(ignored.keys, [slot = r->slot](uint64_t k) { return HasSlot(k, slot); });
   ReleaseSlot(r);  // r is gone from here on
   if (o->body) MarkDirty(o);
   FreeObjectIfEmpty(o);

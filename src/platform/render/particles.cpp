@@ -72,18 +72,35 @@ void ParticleSystem::Clear(bool withChildren) {
 void ParticleSystem::PlaySelf() {
   // Only an active system can run; a call on an inactive one is a no-op, as it would never advance.
   if (!IsActiveAndEnabled()) return;
-  if (particles_.capacity() == 0) {
-    // Room for a whole cycle's peak at the first play, so the buffer does not grow burst by burst.
-    float peak = std::max(Finite(emissionRate, 0), 0.0f) * std::max(Finite(startLifetime, 0), 0.0f) + 1;
-    for (const Burst& b : bursts) peak += static_cast<float>(std::max(b.count, 0));
-    particles_.reserve(static_cast<std::size_t>(std::clamp(peak, 1.0f, static_cast<float>(std::max(maxParticles, 1)))));
-  }
+  if (particles_.capacity() == 0) Reserve();
   playing_ = true;
   emitting_ = true;
   time_ = 0;
   emit_debt_ = 0;
   SetLight(true);
   FireBursts(0, 0, true);
+}
+
+void ParticleSystem::Reserve() {
+  // A cycle's peak (the stream's live particles and every burst), twice over: a system played again
+  // before its last particles die holds both cycles at once.
+  float peak = std::max(Finite(emissionRate, 0), 0.0f) * std::max(Finite(startLifetime, 0), 0.0f) + 1;
+  for (const Burst& b : bursts) peak += static_cast<float>(std::max(b.count, 0));
+  const float room = std::clamp(2 * peak, 1.0f, static_cast<float>(std::max(maxParticles, 1)));
+  if (particles_.capacity() < static_cast<std::size_t>(room)) particles_.reserve(static_cast<std::size_t>(room));
+}
+
+void ParticleSystem::ReserveIn(SceneObject& root) {
+  for (const auto& c : root.components())
+    if (auto* p = dynamic_cast<ParticleSystem*>(c.get()); p && !p->IsDestroyed()) p->Reserve();
+  for (SceneObject* child : root.children()) ReserveIn(*child);
+}
+
+void ParticleSystem::ReserveAll(Engine& engine) {
+  engine.ForEachObject([](SceneObject& o) {
+    for (const auto& c : o.components())
+      if (auto* p = dynamic_cast<ParticleSystem*>(c.get()); p && !p->IsDestroyed()) p->Reserve();
+  });
 }
 
 void ParticleSystem::StopSelf(StopBehavior behavior) {

@@ -55,6 +55,12 @@ class ParticleSystem : public Component {
   void Clear(bool withChildren = true);
   // Emits `count` particles now, playing or not.
   void Emit(int count);
+  // Sizes the particle buffer for the system's busiest moment (a replay while the last cycle's particles
+  // still live), so that playing it never allocates. The first Play does it too; a scene calls it at build.
+  void Reserve();
+  // Reserve() on every particle system of the engine's objects, active or not; or of one object's tree.
+  static void ReserveAll(Engine& engine);
+  static void ReserveIn(SceneObject& root);
 
   bool isPlaying() const { return playing_; }
   bool isEmitting() const { return emitting_; }

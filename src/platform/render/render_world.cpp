@@ -83,9 +83,9 @@ const MeshData* RenderWorld::FindMesh(std::string_view name) const {
 }
 
 Camera* RenderWorld::mainCamera() const {
-  for (SceneObject* o : engine_.FindWithTag("MainCamera"))
-    for (Camera* c : o->GetComponents<Camera>())
-      if (c->IsActiveAndEnabled()) return c;
+  // The first active camera tagged "MainCamera", found without building lists: scripts ask every frame.
+  for (Camera* c : cameras_)
+    if (c->IsActiveAndEnabled() && c->object().tag == "MainCamera") return c;
   return cameras_.size() == 1 ? cameras_.front() : nullptr;
 }
 

@@ -64,21 +64,24 @@ void UiSystem::AddCanvas(Canvas* c) {
     canvases_.emplace_back(c);
 }
 
-std::vector<Graphic*> UiSystem::DrawList() {
+const std::vector<Graphic*>& UiSystem::DrawList() {
   std::erase_if(canvases_, [](const Ref<Canvas>& r) { return !r; });
-  std::vector<Canvas*> groups;
+  groups_.clear();
   for (const Ref<Canvas>& r : canvases_) {
     Canvas* c = r.get();
-    if (!c->IsDestroyed() && c->IsActiveAndEnabled() && (c->overrideSorting || c->isRootCanvas())) groups.push_back(c);
+    if (!c->IsDestroyed() && c->IsActiveAndEnabled() && (c->overrideSorting || c->isRootCanvas())) groups_.push_back(c);
   }
-  std::stable_sort(groups.begin(), groups.end(), [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
-  std::vector<Graphic*> out;
-  for (Canvas* c : groups) Collect(c->object(), *c, out);
-  return out;
+  // Insertion sort: stable like std::stable_sort, without its temporary buffer (a handful of groups).
+  for (std::size_t i = 1; i < groups_.size(); ++i)
+    for (std::size_t j = i; j > 0 && groups_[j]->sortOrder < groups_[j - 1]->sortOrder; --j)
+      std::swap(groups_[j], groups_[j - 1]);
+  drawList_.clear();
+  for (Canvas* c : groups_) Collect(c->object(), *c, drawList_);
+  return drawList_;
 }
 
 std::vector<Graphic*> UiSystem::RaycastAll(Vec2 screen) {
-  std::vector<Graphic*> list = DrawList();
+  const std::vector<Graphic*>& list = DrawList();
   std::vector<Graphic*> hits;
   for (auto it = list.rbegin(); it != list.rend(); ++it)
     if ((*it)->raycastTarget && (*it)->Raycast(screen)) hits.push_back(*it);
@@ -86,7 +89,7 @@ std::vector<Graphic*> UiSystem::RaycastAll(Vec2 screen) {
 }
 
 SceneObject* UiSystem::Raycast(Vec2 screen) {
-  std::vector<Graphic*> list = DrawList();
+  const std::vector<Graphic*>& list = DrawList();
   for (auto it = list.rbegin(); it != list.rend(); ++it)
     if ((*it)->raycastTarget && (*it)->Raycast(screen)) return &(*it)->object();
   return nullptr;

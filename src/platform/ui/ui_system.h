@@ -28,8 +28,9 @@ class UiSystem : public EngineSystem {
 
   void BeforeUpdate() override;
 
-  // Every graphic to draw this frame, back to front.
-  std::vector<Graphic*> DrawList();
+  // Every graphic to draw this frame, back to front. The list is rebuilt in place by the next call (the
+  // pointer looks it up every frame, so it keeps its buffer rather than allocate one each time).
+  const std::vector<Graphic*>& DrawList();
   // Every raycast target under a screen point (pixels, origin bottom-left), top-most first.
   std::vector<Graphic*> RaycastAll(Vec2 screen);
   // The object of the top-most raycast target under the point; null over nothing.
@@ -52,6 +53,8 @@ class UiSystem : public EngineSystem {
 
   Engine& engine_;
   std::vector<Ref<Canvas>> canvases_;
+  std::vector<Canvas*> groups_;      // DrawList's buffers, kept between calls
+  std::vector<Graphic*> drawList_;
   Ref<SceneObject> selected_;
   // Pointer state between frames.
   Ref<SceneObject> hovered_;
