@@ -12,12 +12,14 @@
 // its thread's time over the stream's wall time, both read by the server thread itself.
 //
 // Cores: --server_cpu=N --driver_cpus=LIST (as "8-14" or "8,10-12") place the threads; without them
-// the least busy core this process may use serves and the next ones drive.
+// the least busy core this process may use serves and the next ones drive. --realtime schedules the
+// measuring threads first-in-first-out, for a shared machine whose builds would preempt them.
 #include <benchmark/benchmark.h>
 
 #include <enet/enet.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/epoll.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -75,9 +77,11 @@ class BareRelay {
     enet_address_set_host_ip(&a, "127.0.0.1");
     a.port = 0;
     host_ = enet_host_create(&a, kPeerSlots, wire::kChannelCount, 0, 0);
-    port = host_->address.port;
+    if (host_) port = host_->address.port;
   }
-  ~BareRelay() { enet_host_destroy(host_); }
+  ~BareRelay() {
+    if (host_) enet_host_destroy(host_);
+  }
   void Service(uint32_t waitMs) {
     ironrace::rooms::PumpHost(host_, std::chrono::milliseconds(waitMs), [this](ENetEvent& ev) {
       if (ev.type == ENET_EVENT_TYPE_CONNECT) {
@@ -100,6 +104,69 @@ class BareRelay {
  private:
   ENetHost* host_ = nullptr;
   std::vector<ENetPeer*> peers_;
+};
+
+// A driver's clients, each with an ENet host and so a socket of its own, as players have: the relay
+// sends to as many sockets as it has clients, and no client waits behind another's datagrams.
+class Clients {
+ public:
+  static constexpr microseconds kPollInterval{50};
+  explicit Clients(int count) : epoll_(epoll_create1(EPOLL_CLOEXEC)) {
+    for (int i = 0; i < count; ++i) {
+      ENetHost* h = enet_host_create(nullptr, 1, wire::kChannelCount, 0, 0);
+      epoll_event ev{};
+      ev.events = EPOLLIN;
+      ev.data.u64 = static_cast<uint64_t>(i);
+      epoll_ctl(epoll_, EPOLL_CTL_ADD, h->socket, &ev);
+      hosts_.push_back(h);
+    }
+  }
+  ~Clients() {
+    for (ENetHost* h : hosts_) enet_host_destroy(h);
+    close(epoll_);
+  }
+  ENetHost* operator[](std::size_t i) const { return hosts_[i]; }
+  // Sleeps up to `wait` (at most kPollInterval), then hands what came to `onEvent` and sends what it
+  // queued; every 100 ms all clients are serviced, for ENet's own timers. The sleep is a timer, not a
+  // wait on the sockets: a relay's send to a client asleep on its socket pays in its own system call
+  // for waking the client's thread (an interrupt to another core, dear in a virtual machine), a cost
+  // no remote player's device puts on a real server. So the relay's CPU stays its own, and a receipt
+  // is seen at most kPollInterval late (which counts against the relay).
+  template <class OnEvent>
+  void Pump(microseconds wait, OnEvent&& onEvent) {
+    const auto us = std::clamp<int64_t>(wait.count(), 0, kPollInterval.count());
+    if (us > 0) {
+      const timespec ts{0, static_cast<long>(us) * 1000};
+      clock_nanosleep(CLOCK_MONOTONIC, 0, &ts, nullptr);
+    }
+    epoll_event evs[64];
+    int n = 0;
+    do {
+      n = epoll_wait(epoll_, evs, 64, 0);
+      for (int k = 0; k < n; ++k) Service(hosts_[evs[k].data.u64], onEvent);
+    } while (n == 64);
+    if (Clock::now() - swept_ >= std::chrono::milliseconds(100)) {
+      swept_ = Clock::now();
+      for (ENetHost* h : hosts_) Service(h, onEvent);
+    }
+  }
+
+ private:
+  template <class OnEvent>
+  static void Service(ENetHost* h, OnEvent& onEvent) {
+    ENetEvent ev;
+    int got = enet_host_service(h, &ev, 0);
+    bool any = false;
+    while (got > 0) {
+      onEvent(ev);
+      any = true;
+      got = enet_host_check_events(h, &ev);
+    }
+    if (any) enet_host_flush(h);
+  }
+  std::vector<ENetHost*> hosts_;
+  int epoll_;
+  Clock::time_point swept_ = Clock::now();
 };
 
 // ---- Cores
@@ -180,10 +247,22 @@ std::string CoresText(const std::vector<int>& cpus) {
   return s;
 }
 
+// With --realtime the measuring threads run first-in-first-out above all ordinary work on their
+// cores, as on cores of their own. Safe because none of them spins: each sleeps on its socket.
+bool g_realtime = false;
+
 // Pins the calling thread to `cpu` and, where allowed, raises its share over other work on that core
 // (a shared machine's builds would otherwise preempt it for milliseconds, which reads as latency).
 void PinThisThread(int cpu) {
   setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), -20);  // refused without the right: then as it is
+  if (g_realtime) {
+    sched_param sp{};
+    sp.sched_priority = 10;
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp) != 0) {
+      std::fprintf(stderr, "bench_rooms: --realtime refused, measuring at ordinary priority\n");
+      g_realtime = false;
+    }
+  }
   if (cpu < 0) return;
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -217,23 +296,25 @@ struct StartStream {
 };
 using Barrier = std::barrier<StartStream>;
 
-// Rooms [firstRoom, firstRoom + rooms) on one client host: 2 peers a room. For the room service each
+// Rooms [firstRoom, firstRoom + rooms) from one driver thread: 2 peers a room. For the room service each
 // pair joins one room and owns one networked object; the bare relay pairs peers 2k and 2k+1 by the
 // index each passes with its connect.
 LoadResult Drive(uint16_t port, int firstRoom, int rooms, int allRooms, bool roomService, Stream& stream,
                  Barrier& ready) {
   const int peers = rooms * 2;
   const int firstPeer = firstRoom * 2;
-  ENetHost* host = enet_host_create(nullptr, static_cast<size_t>(peers), wire::kChannelCount, 0, 0);
+  Clients clients(peers);
   ENetAddress a{};
   enet_address_set_host_ip(&a, "127.0.0.1");
   a.port = port;
   std::vector<ENetPeer*> ps;
   std::vector<int> actor(static_cast<size_t>(peers), 0);
-  auto send = [&](int i, const wire::Message& m, uint8_t ch, bool reliable) {
+  // Queues `m`; `flush` sends it at once.
+  auto send = [&](int i, const wire::Message& m, uint8_t ch, bool reliable, bool flush) {
     auto b = wire::Encode(m);
-    enet_peer_send(ps[static_cast<size_t>(i)], ch,
-                   enet_packet_create(b.data(), b.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0));
+    ENetPeer* p = ps[static_cast<size_t>(i)];
+    enet_peer_send(p, ch, enet_packet_create(b.data(), b.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0));
+    if (flush) enet_host_flush(p->host);
   };
   auto roomName = [&](int i) { return "r" + std::to_string(firstRoom + i / 2); };
   LoadResult r;
@@ -250,10 +331,10 @@ LoadResult Drive(uint16_t port, int firstRoom, int rooms, int allRooms, bool roo
     if (auto* j = std::get_if<wire::Joined>(&*m)) {
       actor[static_cast<size_t>(i)] = j->actor;
       const int view = j->actor * wire::kViewsPerActor + 1;
-      send(i, wire::Instantiate{{view, 0, "NetworkData", {}, {1, 0, 0, 0}, 0, {}}}, 0, true);
+      send(i, wire::Instantiate{{view, 0, "NetworkData", {}, {1, 0, 0, 0}, 0, {}}}, 0, true, false);
       // Its acknowledgement comes after the object exists on the server (one ordered channel): only
       // then may the peer stream, or its first states would be refused.
-      send(i, wire::Call{view, "Ready", wire::CallTarget::Others, {}}, 0, true);
+      send(i, wire::Call{view, "Ready", wire::CallTarget::Others, {}}, 0, true, false);
     }
     if (std::holds_alternative<wire::CallAck>(*m)) ++acked;
     const engine::RoomArgs* values = nullptr;
@@ -262,24 +343,24 @@ LoadResult Drive(uint16_t port, int firstRoom, int rooms, int allRooms, bool roo
     if (values && !values->empty())
       if (auto* t = std::get_if<int>(&(*values)[0])) r.latencies.push_back(now - *t);
   };
-  auto pump = [&](microseconds wait) { ironrace::rooms::PumpHost(host, wait, handle); };
+  auto pump = [&](microseconds wait) { clients.Pump(wait, handle); };
   // One connect at a time: a burst of thousands overflows the server's socket buffer.
   const auto until = Clock::now() + std::chrono::seconds(20);
   for (int i = 0; i < peers; ++i) {
-    ps.push_back(enet_host_connect(host, &a, wire::kChannelCount, static_cast<uint32_t>(firstPeer + i)));
+    ps.push_back(enet_host_connect(clients[static_cast<size_t>(i)], &a, wire::kChannelCount,
+                                   static_cast<uint32_t>(firstPeer + i)));
     ps.back()->data = reinterpret_cast<void*>(static_cast<uintptr_t>(i));
+    enet_host_flush(clients[static_cast<size_t>(i)]);
     while (connected <= i && Clock::now() < until) pump(microseconds(5000));
   }
   if (roomService) {
     for (int i = 0; i < peers; ++i) {
-      send(i, wire::Hello{wire::kProtocolVersion, "p"}, 0, true);
-      if (i % 2 == 0) send(i, wire::CreateRoom{roomName(i), 2, false, {}}, 0, true);
+      send(i, wire::Hello{wire::kProtocolVersion, "p"}, 0, true, i % 2 == 1);
+      if (i % 2 == 0) send(i, wire::CreateRoom{roomName(i), 2, false, {}}, 0, true, true);
     }
-    enet_host_flush(host);
     // Every room first, then its second player.
     while (acked < rooms && Clock::now() < until) pump(microseconds(5000));
-    for (int i = 1; i < peers; i += 2) send(i, wire::JoinRoom{roomName(i)}, 0, true);
-    enet_host_flush(host);
+    for (int i = 1; i < peers; i += 2) send(i, wire::JoinRoom{roomName(i)}, 0, true, true);
     while (acked < peers && Clock::now() < until) pump(microseconds(5000));
     if (acked < peers) std::fprintf(stderr, "only %d of %d peers ready\n", acked, peers);
   } else {
@@ -300,24 +381,20 @@ LoadResult Drive(uint16_t port, int firstRoom, int rooms, int allRooms, bool roo
   for (;;) {
     const auto now = Clock::now();
     if (now >= end) break;
-    bool sent = false;
     while (due[next] <= now) {
       const int view = actor[next] * wire::kViewsPerActor + 1;
       send(static_cast<int>(next),
            wire::State{view, {MicrosSince(stream.t0), engine::Vec3{1, 2, 3}, engine::Quat{1, 0, 0, 0}, 4.0f, 0.5f}},
-           wire::kStateChannel, false);
+           wire::kStateChannel, false, true);
       ++r.sent;
-      sent = true;
       due[next] += std::chrono::milliseconds(50);
       next = (next + 1) % due.size();
     }
-    if (sent) enet_host_flush(host);
     pump(std::chrono::duration_cast<microseconds>(std::min(due[next], end) - Clock::now()));
   }
   // What is still on its way is counted when it comes, however late, until the drain ends.
   const auto drained = Clock::now() + kDrain;
   while (r.latencies.size() < r.sent && Clock::now() < drained) pump(microseconds(1000));
-  enet_host_destroy(host);
   return r;
 }
 
@@ -432,6 +509,10 @@ void BM_BareEnetRelay(benchmark::State& state) {
   const int rooms = static_cast<int>(state.range(0));
   for (auto _ : state) {
     BareRelay relay;
+    if (relay.port == 0) {
+      state.SkipWithError("cannot listen on loopback");
+      return;
+    }
     std::atomic<bool> stop{false};
     Stream stream;
     ServerLoad load;
@@ -463,6 +544,9 @@ bool TakeCoreFlags(int& argc, char** argv) {
         std::fprintf(stderr, "bench_rooms: --driver_cpus takes a list such as 8-14 or 8,10-12\n");
         return false;
       }
+    } else if (std::strcmp(a, "--realtime") == 0) {
+      g_realtime = true;
+
     } else {
       argv[kept++] = argv[i];
     }
@@ -503,6 +587,12 @@ BENCHMARK(BM_BareEnetRelay)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark:
 
 int main(int argc, char** argv) {
   if (!TakeCoreFlags(argc, argv)) return 2;
+  // A socket for each of 2000 clients.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
   enet_initialize();
   benchmark::Initialize(&argc, argv);
   benchmark::AddCustomContext("server_cpu", std::to_string(g_cores.server));
@@ -510,6 +600,7 @@ int main(int argc, char** argv) {
   if (std::count(g_cores.drivers.begin(), g_cores.drivers.end(), g_cores.server))
     benchmark::AddCustomContext("warning", "drivers share the server's core: the latency is not the server's alone");
   benchmark::AddCustomContext("loadavg_at_start", LoadAverage());
+  benchmark::AddCustomContext("scheduling", g_realtime ? "SCHED_FIFO (--realtime)" : "ordinary, nice -20 where allowed");
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   enet_deinitialize();
