@@ -243,7 +243,10 @@ Cores g_cores;
 
 std::string CoresText(const std::vector<int>& cpus) {
   std::string s;
-  for (int c : cpus) s += (s.empty() ? "" : ",") + std::to_string(c);
+  for (int c : cpus) {
+    if (!s.empty()) s += ',';
+    s += std::to_string(c);
+  }
   return s;
 }
 
@@ -316,7 +319,10 @@ LoadResult Drive(uint16_t port, int firstRoom, int rooms, int allRooms, bool roo
     enet_peer_send(p, ch, enet_packet_create(b.data(), b.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0));
     if (flush) enet_host_flush(p->host);
   };
-  auto roomName = [&](int i) { return "r" + std::to_string(firstRoom + i / 2); };
+  auto roomName = [&](int i) {
+    std::string name = "r";
+    return name += std::to_string(firstRoom + i / 2);
+  };
   LoadResult r;
   int connected = 0, acked = 0;
   auto handle = [&](ENetEvent& e) {
