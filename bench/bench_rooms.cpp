@@ -1,34 +1,50 @@
 // The room service under battle load: rooms of two peers, each peer streaming its state at 20 Hz,
-// through one ironrace-rooms. Reports the relay latency (p50, p99, in microseconds, from one peer's send
-// to the other peer's receipt) and the server's CPU share, beside a bare ENet relay that forwards the
-// same packets without decoding or checking anything: the ratio is what the service's checks cost.
-// The server runs on a core of its own and the load comes from several driver threads on other cores,
-// so what is measured is the server (its CPU counts from the stream's start, setup excluded).
+// through one ironrace-rooms. Reports the relay latency (from one peer's send to the other peer's
+// receipt, in microseconds), what was lost, and the server's CPU share, beside a bare ENet relay that
+// forwards the same packets on the same loop without decoding or checking anything: the difference is
+// what the service's checks cost.
+//
+// What keeps the figures the server's: the server thread has a core of its own and the load comes
+// from driver threads on other cores, which sleep on their sockets between sends instead of spinning
+// (a spinning driver on a shared core is preempted for milliseconds, which reads as relay latency).
+// The clock is steady (monotonic); every state sent is either received within the stream or the
+// drain after it, and counted in the percentiles however late, or reported lost. The server's CPU is
+// its thread's time over the stream's wall time, both read by the server thread itself.
+//
+// Cores: --server_cpu=N --driver_cpus=LIST (as "8-14" or "8,10-12") place the threads; without them
+// the least busy core this process may use serves and the next ones drive. --realtime schedules the
+// measuring threads first-in-first-out, for a shared machine whose builds would preempt them.
 #include <benchmark/benchmark.h>
 
 #include <enet/enet.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/epoll.h>
 #include <sys/resource.h>
-#include <unistd.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <map>
 #include <atomic>
 #include <barrier>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/core/log.h"
 #include "rooms/RoomServer.h"
+#include "rooms/enet_pump.h"
 
 namespace {
 
 namespace wire = engine::wire;
 using Clock = std::chrono::steady_clock;
+static_assert(Clock::is_steady);
+using std::chrono::microseconds;
 
 double ThreadCpuSeconds() {
   timespec ts{};
@@ -36,14 +52,24 @@ double ThreadCpuSeconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
+long ThreadInvoluntarySwitches() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
+  return u.ru_nivcsw;
+}
+
 int32_t MicrosSince(Clock::time_point t0) {
-  return static_cast<int32_t>(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0).count());
+  return static_cast<int32_t>(std::chrono::duration_cast<microseconds>(Clock::now() - t0).count());
 }
 
 // Peer slots of both relays: the 2000 peers of 1000 rooms and some spare.
 constexpr std::size_t kPeerSlots = 2100;
+constexpr double kSeconds = 3.0;
+// How long after the stream a driver still waits for states in flight.
+constexpr auto kDrain = std::chrono::milliseconds(300);
 
-// Forwards every packet of peer 2k to peer 2k+1 and back, as it came: the least a relay can do.
+// Forwards every packet of peer 2k to peer 2k+1 and back, as it came: the least a relay can do, on
+// the same loop as the service.
 class BareRelay {
  public:
   BareRelay() {
@@ -51,13 +77,13 @@ class BareRelay {
     enet_address_set_host_ip(&a, "127.0.0.1");
     a.port = 0;
     host_ = enet_host_create(&a, kPeerSlots, wire::kChannelCount, 0, 0);
-    port = host_->address.port;
+    if (host_) port = host_->address.port;
   }
-  ~BareRelay() { enet_host_destroy(host_); }
+  ~BareRelay() {
+    if (host_) enet_host_destroy(host_);
+  }
   void Service(uint32_t waitMs) {
-    ENetEvent ev;
-    int got = enet_host_service(host_, &ev, waitMs);
-    while (got > 0) {
+    ironrace::rooms::PumpHost(host_, std::chrono::milliseconds(waitMs), [this](ENetEvent& ev) {
       if (ev.type == ENET_EVENT_TYPE_CONNECT) {
         // Each driver peer passes its index with its connect: 2k and 2k+1 are partners.
         if (ev.data >= peers_.size()) peers_.resize(ev.data + 1, nullptr);
@@ -67,13 +93,11 @@ class BareRelay {
         const auto i = reinterpret_cast<uintptr_t>(ev.peer->data);
         if ((i ^ 1) < peers_.size() && peers_[i ^ 1]) {
           ENetPacket* p = enet_packet_create(ev.packet->data, ev.packet->dataLength, 0);
-          enet_peer_send(peers_[i ^ 1], ev.channelID, p);
+          if (enet_peer_send(peers_[i ^ 1], ev.channelID, p) != 0) enet_packet_destroy(p);
         }
         enet_packet_destroy(ev.packet);
       }
-      got = enet_host_check_events(host_, &ev);
-    }
-    enet_host_flush(host_);
+    });
   }
   uint16_t port = 0;
 
@@ -82,10 +106,70 @@ class BareRelay {
   std::vector<ENetPeer*> peers_;
 };
 
-struct LoadResult {
-  std::vector<int32_t> latencies;
-  uint64_t sent = 0;
+// A driver's clients, each with an ENet host and so a socket of its own, as players have: the relay
+// sends to as many sockets as it has clients, and no client waits behind another's datagrams.
+class Clients {
+ public:
+  static constexpr microseconds kPollInterval{50};
+  explicit Clients(int count) : epoll_(epoll_create1(EPOLL_CLOEXEC)) {
+    for (int i = 0; i < count; ++i) {
+      ENetHost* h = enet_host_create(nullptr, 1, wire::kChannelCount, 0, 0);
+      epoll_event ev{};
+      ev.events = EPOLLIN;
+      ev.data.u64 = static_cast<uint64_t>(i);
+      epoll_ctl(epoll_, EPOLL_CTL_ADD, h->socket, &ev);
+      hosts_.push_back(h);
+    }
+  }
+  ~Clients() {
+    for (ENetHost* h : hosts_) enet_host_destroy(h);
+    close(epoll_);
+  }
+  ENetHost* operator[](std::size_t i) const { return hosts_[i]; }
+  // Sleeps up to `wait` (at most kPollInterval), then hands what came to `onEvent` and sends what it
+  // queued; every 100 ms all clients are serviced, for ENet's own timers. The sleep is a timer, not a
+  // wait on the sockets: a relay's send to a client asleep on its socket pays in its own system call
+  // for waking the client's thread (an interrupt to another core, dear in a virtual machine), a cost
+  // no remote player's device puts on a real server. So the relay's CPU stays its own, and a receipt
+  // is seen at most kPollInterval late (which counts against the relay).
+  template <class OnEvent>
+  void Pump(microseconds wait, OnEvent&& onEvent) {
+    const auto us = std::clamp<int64_t>(wait.count(), 0, kPollInterval.count());
+    if (us > 0) {
+      const timespec ts{0, static_cast<long>(us) * 1000};
+      clock_nanosleep(CLOCK_MONOTONIC, 0, &ts, nullptr);
+    }
+    epoll_event evs[64];
+    int n = 0;
+    do {
+      n = epoll_wait(epoll_, evs, 64, 0);
+      for (int k = 0; k < n; ++k) Service(hosts_[evs[k].data.u64], onEvent);
+    } while (n == 64);
+    if (Clock::now() - swept_ >= std::chrono::milliseconds(100)) {
+      swept_ = Clock::now();
+      for (ENetHost* h : hosts_) Service(h, onEvent);
+    }
+  }
+
+ private:
+  template <class OnEvent>
+  static void Service(ENetHost* h, OnEvent& onEvent) {
+    ENetEvent ev;
+    int got = enet_host_service(h, &ev, 0);
+    bool any = false;
+    while (got > 0) {
+      onEvent(ev);
+      any = true;
+      got = enet_host_check_events(h, &ev);
+    }
+    if (any) enet_host_flush(h);
+  }
+  std::vector<ENetHost*> hosts_;
+  int epoll_;
+  Clock::time_point swept_ = Clock::now();
 };
+
+// ---- Cores
 
 // Busy jiffies of each cpu since boot, from /proc/stat (empty where it cannot be read).
 std::map<int, uint64_t> BusyJiffies() {
@@ -104,17 +188,14 @@ std::map<int, uint64_t> BusyJiffies() {
   return busy;
 }
 
-// Cores for the measurement: the server alone on the least busy core this process may use (other
-// work on the machine would otherwise show up as the server's latency), the drivers on the next least
-// busy ones, so the figures are the server's and not the load generator's. With too few cores the
-// drivers share what is left (or the server's core when there is only one). `taskset` narrows the
-// choice.
 struct Cores {
   int server = -1;
   std::vector<int> drivers;
 };
 
-Cores PlanCores(std::size_t wantDrivers) {
+// Without flags: the server alone on the least busy core this process may use, up to four drivers
+// on the next least busy ones. With one core only the drivers share it (the context says so).
+Cores PlanCores() {
   cpu_set_t set;
   CPU_ZERO(&set);
   std::vector<int> cpus;
@@ -132,15 +213,59 @@ Cores PlanCores(std::size_t wantDrivers) {
   };
   std::stable_sort(cpus.begin(), cpus.end(), [&](int x, int y) { return load(x) < load(y); });
   k.server = cpus[0];
-  for (std::size_t i = 0; i < wantDrivers; ++i)
-    k.drivers.push_back(cpus.size() > 1 ? cpus[1 + i % (cpus.size() - 1)] : cpus[0]);
+  if (cpus.size() == 1) k.drivers.push_back(cpus[0]);
+  for (std::size_t i = 1; i < cpus.size() && i <= 4; ++i) k.drivers.push_back(cpus[i]);
   return k;
 }
+
+// "8-14" or "8,10-12"; false on anything else.
+bool ParseCpuList(const std::string& text, std::vector<int>& out) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t comma = std::min(text.find(',', at), text.size());
+    const std::string part = text.substr(at, comma - at);
+    int lo = 0, hi = 0;
+    char tail = 0;
+    if (std::sscanf(part.c_str(), "%d-%d%c", &lo, &hi, &tail) == 2) {
+    } else if (std::sscanf(part.c_str(), "%d%c", &lo, &tail) == 1) {
+      hi = lo;
+    } else {
+      return false;
+    }
+    if (lo < 0 || hi < lo || hi >= CPU_SETSIZE) return false;
+    for (int c = lo; c <= hi; ++c) out.push_back(c);
+    at = comma + 1;
+  }
+  return !out.empty();
+}
+
+Cores g_cores;
+
+std::string CoresText(const std::vector<int>& cpus) {
+  std::string s;
+  for (int c : cpus) {
+    if (!s.empty()) s += ',';
+    s += std::to_string(c);
+  }
+  return s;
+}
+
+// With --realtime the measuring threads run first-in-first-out above all ordinary work on their
+// cores, as on cores of their own. Safe because none of them spins: each sleeps on its socket.
+bool g_realtime = false;
 
 // Pins the calling thread to `cpu` and, where allowed, raises its share over other work on that core
 // (a shared machine's builds would otherwise preempt it for milliseconds, which reads as latency).
 void PinThisThread(int cpu) {
   setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), -20);  // refused without the right: then as it is
+  if (g_realtime) {
+    sched_param sp{};
+    sp.sched_priority = 10;
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp) != 0) {
+      std::fprintf(stderr, "bench_rooms: --realtime refused, measuring at ordinary priority\n");
+      g_realtime = false;
+    }
+  }
   if (cpu < 0) return;
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -148,49 +273,62 @@ void PinThisThread(int cpu) {
   pthread_setaffinity_np(pthread_self(), sizeof set, &set);
 }
 
-constexpr std::size_t kDriverThreads = 4;
+// ---- The load
 
-// What the driver threads share: the common clock, a barrier after setup (its completion starts the
-// server's CPU count and the stream), and the stream's start.
-struct Run {
-  explicit Run(std::ptrdiff_t threads, std::atomic<bool>& measuring)
-      : ready(threads, Completion{this, &measuring}) {}
-  struct Completion {
-    Run* run;
-    std::atomic<bool>* measuring;
-    void operator()() noexcept {
-      run->start = Clock::now();
-      measuring->store(true);
-    }
-  };
-  Clock::time_point t0 = Clock::now();
+// The stream's start, set once every driver has its peers ready; the server thread reads it too.
+struct Stream {
+  Clock::time_point t0 = Clock::now();  // the epoch of the states' time stamps
   Clock::time_point start;
-  std::barrier<Completion> ready;
+  std::atomic<bool> started{false};
+  Clock::time_point End() const {
+    return start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kSeconds));
+  }
 };
 
-// Rooms [firstRoom, firstRoom + rooms) on one client host: 2 peers a room. For the room service each
+struct LoadResult {
+  std::vector<int32_t> latencies;
+  uint64_t sent = 0;
+};
+
+struct StartStream {
+  Stream* stream;
+  void operator()() noexcept {
+    stream->start = Clock::now();
+    stream->started.store(true, std::memory_order_release);
+  }
+};
+using Barrier = std::barrier<StartStream>;
+
+// Rooms [firstRoom, firstRoom + rooms) from one driver thread: 2 peers a room. For the room service each
 // pair joins one room and owns one networked object; the bare relay pairs peers 2k and 2k+1 by the
 // index each passes with its connect.
-LoadResult Drive(uint16_t port, int firstRoom, int rooms, int allRooms, double seconds, bool roomService, Run& run) {
+LoadResult Drive(uint16_t port, int firstRoom, int rooms, int allRooms, bool roomService, Stream& stream,
+                 Barrier& ready) {
   const int peers = rooms * 2;
   const int firstPeer = firstRoom * 2;
-  ENetHost* host = enet_host_create(nullptr, static_cast<size_t>(peers), wire::kChannelCount, 0, 0);
+  Clients clients(peers);
   ENetAddress a{};
   enet_address_set_host_ip(&a, "127.0.0.1");
   a.port = port;
   std::vector<ENetPeer*> ps;
   std::vector<int> actor(static_cast<size_t>(peers), 0);
-  auto send = [&](int i, const wire::Message& m, uint8_t ch, bool reliable) {
+  // Queues `m`; `flush` sends it at once.
+  auto send = [&](int i, const wire::Message& m, uint8_t ch, bool reliable, bool flush) {
     auto b = wire::Encode(m);
-    enet_peer_send(ps[static_cast<size_t>(i)], ch, enet_packet_create(b.data(), b.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0));
+    ENetPeer* p = ps[static_cast<size_t>(i)];
+    enet_peer_send(p, ch, enet_packet_create(b.data(), b.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0));
+    if (flush) enet_host_flush(p->host);
   };
-  auto roomName = [&](int i) { return "r" + std::to_string(firstRoom + i / 2); };
+  auto roomName = [&](int i) {
+    std::string name = "r";
+    return name += std::to_string(firstRoom + i / 2);
+  };
   LoadResult r;
-  ENetEvent ev;
-  int connected = 0, ready = 0;
-  auto handle = [&](const ENetEvent& e) {
+  int connected = 0, acked = 0;
+  auto handle = [&](ENetEvent& e) {
     if (e.type == ENET_EVENT_TYPE_CONNECT) ++connected;
     if (e.type != ENET_EVENT_TYPE_RECEIVE) return;
+    const int32_t now = MicrosSince(stream.t0);  // before the decoding: that is the driver's, not the relay's
     const int i = static_cast<int>(reinterpret_cast<uintptr_t>(e.peer->data));
     std::string err;
     auto m = wire::Decode(e.packet->data, e.packet->dataLength, err);
@@ -199,86 +337,85 @@ LoadResult Drive(uint16_t port, int firstRoom, int rooms, int allRooms, double s
     if (auto* j = std::get_if<wire::Joined>(&*m)) {
       actor[static_cast<size_t>(i)] = j->actor;
       const int view = j->actor * wire::kViewsPerActor + 1;
-      send(i, wire::Instantiate{{view, 0, "NetworkData", {}, {1, 0, 0, 0}, 0, {}}}, 0, true);
+      send(i, wire::Instantiate{{view, 0, "NetworkData", {}, {1, 0, 0, 0}, 0, {}}}, 0, true, false);
       // Its acknowledgement comes after the object exists on the server (one ordered channel): only
       // then may the peer stream, or its first states would be refused.
-      send(i, wire::Call{view, "Ready", wire::CallTarget::Others, {}}, 0, true);
+      send(i, wire::Call{view, "Ready", wire::CallTarget::Others, {}}, 0, true, false);
     }
-    if (std::holds_alternative<wire::CallAck>(*m)) ++ready;
+    if (std::holds_alternative<wire::CallAck>(*m)) ++acked;
     const engine::RoomArgs* values = nullptr;
     if (auto* s = std::get_if<wire::StateFrom>(&*m)) values = &s->values;
     if (auto* s = std::get_if<wire::State>(&*m)) values = &s->values;  // the bare relay hands it over as sent
     if (values && !values->empty())
-      if (auto* t = std::get_if<int>(&(*values)[0])) r.latencies.push_back(MicrosSince(run.t0) - *t);
+      if (auto* t = std::get_if<int>(&(*values)[0])) r.latencies.push_back(now - *t);
   };
+  auto pump = [&](microseconds wait) { clients.Pump(wait, handle); };
   // One connect at a time: a burst of thousands overflows the server's socket buffer.
   const auto until = Clock::now() + std::chrono::seconds(20);
   for (int i = 0; i < peers; ++i) {
-    ps.push_back(enet_host_connect(host, &a, wire::kChannelCount, static_cast<uint32_t>(firstPeer + i)));
+    ps.push_back(enet_host_connect(clients[static_cast<size_t>(i)], &a, wire::kChannelCount,
+                                   static_cast<uint32_t>(firstPeer + i)));
     ps.back()->data = reinterpret_cast<void*>(static_cast<uintptr_t>(i));
-    while (connected <= i && Clock::now() < until)
-      if (enet_host_service(host, &ev, 5) > 0) handle(ev);
+    enet_host_flush(clients[static_cast<size_t>(i)]);
+    while (connected <= i && Clock::now() < until) pump(microseconds(5000));
   }
   if (roomService) {
     for (int i = 0; i < peers; ++i) {
-      send(i, wire::Hello{wire::kProtocolVersion, "p"}, 0, true);
-      if (i % 2 == 0) send(i, wire::CreateRoom{roomName(i), 2, false, {}}, 0, true);
+      send(i, wire::Hello{wire::kProtocolVersion, "p"}, 0, true, i % 2 == 1);
+      if (i % 2 == 0) send(i, wire::CreateRoom{roomName(i), 2, false, {}}, 0, true, true);
     }
     // Every room first, then its second player.
-    while (ready < rooms && Clock::now() < until)
-      if (enet_host_service(host, &ev, 5) > 0) handle(ev);
-    for (int i = 1; i < peers; i += 2) send(i, wire::JoinRoom{roomName(i)}, 0, true);
-    while (ready < peers && Clock::now() < until)
-      if (enet_host_service(host, &ev, 5) > 0) handle(ev);
-    if (ready < peers) std::fprintf(stderr, "only %d of %d peers ready\n", ready, peers);
+    while (acked < rooms && Clock::now() < until) pump(microseconds(5000));
+    for (int i = 1; i < peers; i += 2) send(i, wire::JoinRoom{roomName(i)}, 0, true, true);
+    while (acked < peers && Clock::now() < until) pump(microseconds(5000));
+    if (acked < peers) std::fprintf(stderr, "only %d of %d peers ready\n", acked, peers);
   } else {
     for (int i = 0; i < peers; ++i) actor[static_cast<size_t>(i)] = 1 + i % 2;
   }
-  // Keep the peers alive while the other drivers finish their setup.
-  run.ready.arrive_and_wait();
-  // The stream: every peer at 20 Hz, all drivers' peers spread evenly over the 50 ms.
-  const auto start = run.start;
-  const auto end = start + std::chrono::duration<double>(seconds);
+  // Serviced, so that the server does not time them out, while the other drivers finish setting up.
+  (void)ready.arrive();
+  while (!stream.started.load(std::memory_order_acquire)) pump(microseconds(1000));
+  // The stream: every peer at 20 Hz, all drivers' peers spread evenly over the 50 ms, so a driver's
+  // peers fall due in the order of their index, round and round.
+  const auto end = stream.End();
   std::vector<Clock::time_point> due(static_cast<size_t>(peers));
   for (int i = 0; i < peers; ++i)
-    due[static_cast<size_t>(i)] = start + std::chrono::microseconds(50000LL * (firstPeer + i) / (allRooms * 2));
+    due[static_cast<size_t>(i)] = stream.start + microseconds(50000LL * (firstPeer + i) / (allRooms * 2));
   r.latencies.clear();
-  r.latencies.reserve(static_cast<size_t>(20 * seconds * peers) + 64);
-  while (Clock::now() < end) {
+  r.latencies.reserve(static_cast<size_t>(20 * kSeconds * peers) + 64);
+  std::size_t next = 0;
+  for (;;) {
     const auto now = Clock::now();
-    for (int i = 0; i < peers; ++i) {
-      auto& d = due[static_cast<size_t>(i)];
-      if (now < d) continue;
-      d += std::chrono::milliseconds(50);
-      const int view = actor[static_cast<size_t>(i)] * wire::kViewsPerActor + 1;
-      send(i, wire::State{view, {MicrosSince(run.t0), engine::Vec3{1, 2, 3}, engine::Quat{1, 0, 0, 0}, 4.0f, 0.5f}},
-           wire::kStateChannel, false);
+    if (now >= end) break;
+    while (due[next] <= now) {
+      const int view = actor[next] * wire::kViewsPerActor + 1;
+      send(static_cast<int>(next),
+           wire::State{view, {MicrosSince(stream.t0), engine::Vec3{1, 2, 3}, engine::Quat{1, 0, 0, 0}, 4.0f, 0.5f}},
+           wire::kStateChannel, false, true);
       ++r.sent;
+      due[next] += std::chrono::milliseconds(50);
+      next = (next + 1) % due.size();
     }
-    enet_host_flush(host);
-    int got = enet_host_service(host, &ev, 0);
-    while (got > 0) {
-      handle(ev);
-      got = enet_host_check_events(host, &ev);
-    }
+    pump(std::chrono::duration_cast<microseconds>(std::min(due[next], end) - Clock::now()));
   }
-  enet_host_destroy(host);
+  // What is still on its way is counted when it comes, however late, until the drain ends.
+  const auto drained = Clock::now() + kDrain;
+  while (r.latencies.size() < r.sent && Clock::now() < drained) pump(microseconds(1000));
   return r;
 }
 
 // Runs the drivers on their cores, rooms split evenly between them, and merges what they measured.
-LoadResult DriveAll(uint16_t port, int rooms, double seconds, bool roomService, const Cores& cores,
-                    std::atomic<bool>& measuring) {
-  const int threads = static_cast<int>(std::min<std::size_t>(cores.drivers.empty() ? 1 : cores.drivers.size(),
-                                                             static_cast<std::size_t>(rooms)));
-  Run run(threads, measuring);
+LoadResult DriveAll(uint16_t port, int rooms, bool roomService, Stream& stream) {
+  const auto& cpus = g_cores.drivers;
+  const int threads = static_cast<int>(std::min<std::size_t>(cpus.empty() ? 1 : cpus.size(), static_cast<std::size_t>(rooms)));
+  Barrier ready(threads, StartStream{&stream});
   std::vector<LoadResult> parts(static_cast<size_t>(threads));
   std::vector<std::thread> ts;
   for (int k = 0; k < threads; ++k) {
     const int first = rooms * k / threads, last = rooms * (k + 1) / threads;
     ts.emplace_back([&, k, first, last] {
-      if (!cores.drivers.empty()) PinThisThread(cores.drivers[static_cast<size_t>(k)]);
-      parts[static_cast<size_t>(k)] = Drive(port, first, last - first, rooms, seconds, roomService, run);
+      if (!cpus.empty()) PinThisThread(cpus[static_cast<size_t>(k)]);
+      parts[static_cast<size_t>(k)] = Drive(port, first, last - first, rooms, roomService, stream, ready);
     });
   }
   for (auto& t : ts) t.join();
@@ -290,37 +427,65 @@ LoadResult DriveAll(uint16_t port, int rooms, double seconds, bool roomService, 
   return all;
 }
 
-void Report(benchmark::State& state, LoadResult& r, double serverCpu, double seconds) {
-  auto& l = r.latencies;
-  std::sort(l.begin(), l.end());
-  auto pct = [&](double p) { return l.empty() ? 0.0 : static_cast<double>(l[static_cast<size_t>(p * static_cast<double>(l.size() - 1))]); };
-  state.counters["p50_us"] = pct(0.50);
-  state.counters["p99_us"] = pct(0.99);
-  state.counters["server_cpu_pct"] = 100.0 * serverCpu / seconds;
-  state.counters["relayed_per_s"] = static_cast<double>(l.size()) / seconds;
-  state.counters["delivered_pct"] = r.sent ? 100.0 * static_cast<double>(l.size()) / static_cast<double>(r.sent) : 0;
+// What the server thread measured of itself over the stream.
+struct ServerLoad {
+  double cpuSeconds = 0;
+  double wallSeconds = 0;
+  long preempted = 0;  // involuntary context switches: something else took the server's core
+};
+
+// The server's thread: pinned to its own core; its CPU and wall time read from the stream's start to
+// its end, setup and drain excluded.
+template <class Service>
+ServerLoad ServeAndMeasure(std::atomic<bool>& stop, const Stream& stream, Service service) {
+  PinThisThread(g_cores.server);
+  pthread_setname_np(pthread_self(), "relay-server");
+  ServerLoad load;
+  double cpu0 = -1;
+  long switches0 = 0;
+  Clock::time_point wall0;
+  bool done = false;
+  while (!stop.load(std::memory_order_relaxed)) {
+    service();
+    if (done) continue;
+    if (cpu0 < 0) {
+      if (!stream.started.load(std::memory_order_acquire)) continue;
+      cpu0 = ThreadCpuSeconds();
+      switches0 = ThreadInvoluntarySwitches();
+      wall0 = Clock::now();
+    }
+    const auto now = Clock::now();
+    if (now >= stream.End()) {
+      load.cpuSeconds = ThreadCpuSeconds() - cpu0;
+      load.preempted = ThreadInvoluntarySwitches() - switches0;
+      load.wallSeconds = std::chrono::duration<double>(now - wall0).count();
+      done = true;
+    }
+  }
+  return load;
 }
 
-constexpr double kSeconds = 3.0;
-
-// The server's thread: pinned to its own core, its CPU counted from the stream's start (setup
-// excluded) by the flag the drivers' barrier sets.
-template <class Service>
-double ServeAndMeasure(const Cores& cores, std::atomic<bool>& stop, std::atomic<bool>& measuring, Service service) {
-  PinThisThread(cores.server);
-  pthread_setname_np(pthread_self(), "relay-server");
-  double from = -1;
-  while (!stop) {
-    if (measuring && from < 0) from = ThreadCpuSeconds();
-    service();
-  }
-  return from < 0 ? 0 : ThreadCpuSeconds() - from;
+void Report(benchmark::State& state, LoadResult& r, const ServerLoad& server) {
+  auto& l = r.latencies;
+  std::sort(l.begin(), l.end());
+  auto pct = [&](double p) {
+    return l.empty() ? 0.0 : static_cast<double>(l[static_cast<size_t>(p * static_cast<double>(l.size() - 1))]);
+  };
+  const double lost = r.sent > l.size() ? static_cast<double>(r.sent - l.size()) : 0.0;
+  state.counters["p50_us"] = pct(0.50);
+  state.counters["p99_us"] = pct(0.99);
+  state.counters["p999_us"] = pct(0.999);
+  state.counters["max_us"] = l.empty() ? 0.0 : static_cast<double>(l.back());
+  state.counters["sent"] = static_cast<double>(r.sent);
+  state.counters["lost_pct"] = r.sent ? 100.0 * lost / static_cast<double>(r.sent) : 0.0;
+  state.counters["server_cpu_pct"] = server.wallSeconds > 0 ? 100.0 * server.cpuSeconds / server.wallSeconds : 0.0;
+  state.counters["server_cpu_us_per_pkt"] = l.empty() ? 0.0 : 1e6 * server.cpuSeconds / static_cast<double>(l.size());
+  state.counters["server_preempted"] = static_cast<double>(server.preempted);
 }
 
 void BM_RoomServiceRelay(benchmark::State& state) {
   engine::log::SetConsole(false);
   const int rooms = static_cast<int>(state.range(0));
-  const Cores cores = PlanCores(kDriverThreads);
   for (auto _ : state) {
     ironrace::rooms::ServerConfig config;
     // Sized to the load, as an operator would: ENet walks every peer slot on each service.
@@ -334,34 +499,91 @@ void BM_RoomServiceRelay(benchmark::State& state) {
       return;
     }
     std::atomic<bool> stop{false};
-    std::atomic<bool> measuring{false};
-    double cpu = 0;
-    std::thread t([&] { cpu = ServeAndMeasure(cores, stop, measuring, [&] { server.Service(5); }); });
-    LoadResult r = DriveAll(server.Port(), rooms, kSeconds, true, cores, measuring);
+    Stream stream;
+    ServerLoad load;
+    std::thread t([&] { load = ServeAndMeasure(stop, stream, [&] { server.Service(5); }); });
+    LoadResult r = DriveAll(server.Port(), rooms, true, stream);
     stop = true;
     t.join();
-    Report(state, r, cpu, kSeconds);
+    Report(state, r, load);
     state.counters["refused"] = static_cast<double>(server.stats().refused);
     state.counters["rooms"] = static_cast<double>(server.RoomCount());
-    state.counters["server_core"] = cores.server;
   }
 }
 
 void BM_BareEnetRelay(benchmark::State& state) {
   const int rooms = static_cast<int>(state.range(0));
-  const Cores cores = PlanCores(kDriverThreads);
   for (auto _ : state) {
     BareRelay relay;
+    if (relay.port == 0) {
+      state.SkipWithError("cannot listen on loopback");
+      return;
+    }
     std::atomic<bool> stop{false};
-    std::atomic<bool> measuring{false};
-    double cpu = 0;
-    std::thread t([&] { cpu = ServeAndMeasure(cores, stop, measuring, [&] { relay.Service(5); }); });
-    LoadResult r = DriveAll(relay.port, rooms, kSeconds, false, cores, measuring);
+    Stream stream;
+    ServerLoad load;
+    std::thread t([&] { load = ServeAndMeasure(stop, stream, [&] { relay.Service(5); }); });
+    LoadResult r = DriveAll(relay.port, rooms, false, stream);
     stop = true;
     t.join();
-    Report(state, r, cpu, kSeconds);
-    state.counters["server_core"] = cores.server;
+    Report(state, r, load);
   }
+}
+
+// Takes --server_cpu=N and --driver_cpus=LIST out of argv. False, with a message, on a bad value or
+// a driver on the server's core.
+bool TakeCoreFlags(int& argc, char** argv) {
+  int server = -1;
+  std::vector<int> drivers;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (std::strncmp(a, "--server_cpu=", 13) == 0) {
+      std::vector<int> one;
+      if (!ParseCpuList(a + 13, one) || one.size() != 1) {
+        std::fprintf(stderr, "bench_rooms: --server_cpu takes one cpu number\n");
+        return false;
+      }
+      server = one[0];
+    } else if (std::strncmp(a, "--driver_cpus=", 14) == 0) {
+      if (!ParseCpuList(a + 14, drivers)) {
+        std::fprintf(stderr, "bench_rooms: --driver_cpus takes a list such as 8-14 or 8,10-12\n");
+        return false;
+      }
+    } else if (std::strcmp(a, "--realtime") == 0) {
+      g_realtime = true;
+
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  if ((server < 0) != drivers.empty()) {
+    std::fprintf(stderr, "bench_rooms: give --server_cpu and --driver_cpus together\n");
+    return false;
+  }
+  if (server < 0) {
+    g_cores = PlanCores();
+  } else {
+    if (std::count(drivers.begin(), drivers.end(), server)) {
+      std::fprintf(stderr, "bench_rooms: a driver on the server's cpu would be measured as the server\n");
+      return false;
+    }
+    g_cores.server = server;
+    g_cores.drivers = drivers;
+  }
+  return true;
+}
+
+std::string LoadAverage() {
+  char text[128] = {};
+  if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (!std::fgets(text, sizeof text, f)) text[0] = 0;
+    std::fclose(f);
+  }
+  std::string s = text;
+  while (!s.empty() && s.back() == '\n') s.pop_back();
+  return s;
 }
 
 }  // namespace
@@ -370,8 +592,21 @@ BENCHMARK(BM_RoomServiceRelay)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchma
 BENCHMARK(BM_BareEnetRelay)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
+  if (!TakeCoreFlags(argc, argv)) return 2;
+  // A socket for each of 2000 clients.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
   enet_initialize();
   benchmark::Initialize(&argc, argv);
+  benchmark::AddCustomContext("server_cpu", std::to_string(g_cores.server));
+  benchmark::AddCustomContext("driver_cpus", CoresText(g_cores.drivers));
+  if (std::count(g_cores.drivers.begin(), g_cores.drivers.end(), g_cores.server))
+    benchmark::AddCustomContext("warning", "drivers share the server's core: the latency is not the server's alone");
+  benchmark::AddCustomContext("loadavg_at_start", LoadAverage());
+  benchmark::AddCustomContext("scheduling", g_realtime ? "SCHED_FIFO (--realtime)" : "ordinary, nice -20 where allowed");
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   enet_deinitialize();

@@ -2,6 +2,8 @@
 
 #include <enet/enet.h>
 
+#include "enet_pump.h"
+
 #include <algorithm>
 #include <charconv>
 #include <mutex>
@@ -72,15 +74,7 @@ void RoomServer::Run(const std::atomic<bool>& stop) {
 
 void RoomServer::Service(uint32_t waitMs) {
   if (!host_) return;
-  // Every enet_host_service walks all of the host's peers twice, and a flush once more: at battle load
-  // that walk, not the messages, is the server's cost. So the events are drained in batches, each next
-  // batch read by a service call that also sends what the last one queued; only a loop cut short by
-  // the bound below needs a flush of its own.
-  constexpr int kMaxEventsPerService = 4096;
-  ENetEvent ev;
-  int handled = 0;
-  int got = enet_host_service(host_, &ev, waitMs);
-  while (got > 0) {
+  PumpHost(host_, std::chrono::milliseconds(waitMs), [this](ENetEvent& ev) {
     switch (ev.type) {
       case ENET_EVENT_TYPE_CONNECT: OnConnect(ev.peer); break;
       case ENET_EVENT_TYPE_DISCONNECT: OnDisconnect(ev.peer, ev.data != wire::kByeCode); break;
@@ -90,14 +84,7 @@ void RoomServer::Service(uint32_t waitMs) {
         break;
       default: break;
     }
-    if (++handled >= kMaxEventsPerService) {
-      enet_host_flush(host_);
-      return;
-    }
-    got = enet_host_check_events(host_, &ev);
-    if (got == 0) got = enet_host_service(host_, &ev, 0);
-  }
-  if (got < 0) enet_host_flush(host_);  // a failed service may not have sent what was queued
+  });
 }
 
 RoomServer::Client* RoomServer::ClientOf(ENetPeer* peer) {
