@@ -12,6 +12,9 @@ namespace engine {
 
 AudioSystem::AudioSystem(Engine& engine) : engine_(engine), backend_(std::make_unique<SilentAudioBackend>()) {
   engine_.AddSystem(this);
+  // Room for a busy scene's sounding sources, so that starting one mid-game allocates nothing.
+  playing_.reserve(kTrackedRoom);
+  advancing_.reserve(kTrackedRoom);
 }
 
 AudioSystem::~AudioSystem() {

@@ -81,6 +81,7 @@ class AudioSystem : public EngineSystem {
   std::unique_ptr<AudioBackend> backend_;
   // Sources with voices, kept sorted by source id so a replay drives the back end the same way; vectors
   // keep their capacity, so playing sounds allocates nothing per frame.
+  static constexpr std::size_t kTrackedRoom = 64;
   std::vector<AudioSource*> playing_;
   std::vector<AudioSource*> advancing_;
   std::unordered_map<std::string, std::shared_ptr<const AudioClip>> clips_;

@@ -73,6 +73,8 @@ SceneObject* Engine::CreateObject(std::string name, SceneObject* parent) {
   } else {
     raw->index_ = objects_.size();
     objects_.push_back(std::move(obj));
+    // Every slot may come free at once: the free list grows with the object list, not at a destroy.
+    if (free_slots_.capacity() < objects_.capacity()) free_slots_.reserve(objects_.capacity());
   }
   ++live_objects_;
   if (parent) raw->SetParent(parent, false);
