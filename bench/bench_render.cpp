@@ -12,6 +12,7 @@
 #include <sched.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
@@ -179,6 +180,12 @@ bool MakeBusy(Busy& b, std::string& error) {
   return true;
 }
 
+double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
 void PlaceCamera(const Busy& b, bool overview) {
   engine::Camera* cam = engine::Camera::main();
   cam->farClipPlane = overview ? b.overviewFar : b.battleFar;
@@ -244,6 +251,7 @@ void DrawFrames(benchmark::State& state, bool overview) {
   using Clock = std::chrono::steady_clock;
   double sceneMs = 0, canvasMs = 0;
   int64_t n = 0;
+  const double cpu0 = ProcessCpuMs();
   for (auto _ : state) {
     const auto t0 = Clock::now();
     b.renderer->DrawScene(kWidth, kHeight);
@@ -257,6 +265,7 @@ void DrawFrames(benchmark::State& state, bool overview) {
     canvasMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
     ++n;
   }
+  const double cpuMs = ProcessCpuMs() - cpu0;
   if (!PicturesDir().empty()) {
     std::string why;
     const auto file = PicturesDir() / (std::string(overview ? "every_enemy" : "battle_camera") + ".png");
@@ -270,6 +279,8 @@ void DrawFrames(benchmark::State& state, bool overview) {
   state.counters["scene_ms"] = n ? sceneMs / static_cast<double>(n) : 0;
   state.counters["interface_ms"] = n ? canvasMs / static_cast<double>(n) : 0;
   state.counters["frame_ms"] = n ? (sceneMs + canvasMs) / static_cast<double>(n) : 0;
+  // The work of every thread, llvmpipe's rasterisers included: steadier than the wall clock on a busy machine.
+  state.counters["all_threads_cpu_ms"] = n ? cpuMs / static_cast<double>(n) : 0;
   state.counters["enemies"] = b.enemies;
   state.counters["draw_calls"] = s.drawCalls;
   state.counters["mesh_instances"] = s.meshInstances;

@@ -5,12 +5,16 @@
 #ifndef STYLE
 #define STYLE 0
 #endif
+#if STYLE == 1 || STYLE == 2
+flat in vec4 vColor;
+#else
 in vec4 vColor;
+#endif
 #if STYLE == 1 || STYLE == 2 || STYLE == 4
 in vec3 vWorld;
 #endif
 #if STYLE == 2
-in vec3 vLight;
+flat in vec3 vLight;
 in vec2 vUv;
 #endif
 #if STYLE == 4

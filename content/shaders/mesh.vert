@@ -33,12 +33,17 @@ uniform float uFogDensity;
 uniform float uShadowAlpha;
 
 // STYLE 0, 3, 4, 5: the finished colour, fogged. 1: the lit sand before its pattern. 2: the road unlit.
+// The ground and the road are one colour all over: flat, so no pixel pays for interpolating it.
+#if STYLE == 1 || STYLE == 2
+flat out vec4 vColor;
+#else
 out vec4 vColor;
+#endif
 #if STYLE == 1 || STYLE == 2 || STYLE == 4
 out vec3 vWorld;
 #endif
 #if STYLE == 2
-out vec3 vLight;  // what lights the road, whose kerbs replace its own colour (vColor)
+flat out vec3 vLight;  // what lights the road, whose kerbs replace its own colour (vColor)
 out vec2 vUv;
 #endif
 #if STYLE == 4

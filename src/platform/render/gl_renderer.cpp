@@ -513,7 +513,9 @@ void GlRenderer::DrawScene(int width, int height) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     glDepthFunc(GL_LEQUAL);
-    glDisable(GL_CULL_FACE);
+    // A closed mesh squashed flat covers its shadow twice, once with the faces toward the sun and once
+    // with those away from it, in opposite windings: culling one of them halves the pass's pixels.
+    glEnable(GL_CULL_FACE);
     use(kShadow);
     ShaderProgram& shadow = *I.surfaces[kShadow];
     glUniform1f(shadow.Uniform("uShadowAlpha"), look_.shadowStrength);
