@@ -25,7 +25,7 @@
 // A material's shader name picks the surface: "Standard" (lit, the default), "Ground" (procedural sand),
 // "Road" (asphalt along the mesh's uv), "Unlit" (full colour, for shots and flashes), "Dissolve" (eaten
 // away as its "_Amount" runs from 3 to 0), "Transparent" (drawn in pass 4 whatever its alpha). "_Glow"
-// adds the colour on top of the lighting.
+// adds the colour on top of the lighting (not on the ground and the road, which no material makes glow).
 #pragma once
 
 #include <memory>
