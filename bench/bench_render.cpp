@@ -1,14 +1,18 @@
 // Drawing a busy battle frame at 1280 x 720 on Mesa's software renderer (llvmpipe) held to two cores,
 // under the Xvfb the tests use: the longest route with every enemy in view, 100 projectiles in flight,
-// explosions and burning tanks. The 3D passes and the interface are timed apart, each to glFinish.
+// explosions and burning tanks, and the battle's HUD over it through the real interface canvas. The 3D
+// passes and the interface are timed apart, each to glFinish.
 //
-// Goal: the whole frame under 25 ms. A second case draws what the battle camera itself sees.
+// Goal: the whole frame under 25 ms, both from the battle camera and from a camera that sees every enemy.
+// The busy battle is built once and shared by both cases (building it compiles the shaders' variants,
+// which takes llvmpipe seconds); each case only places the camera.
 #include <benchmark/benchmark.h>
 
 #include <epoxy/gl.h>
 #include <sched.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
@@ -22,6 +26,7 @@
 #include "platform/core/log.h"
 #include "platform/core/settings.h"
 #include "platform/render/camera.h"
+#include "platform/render/canvas/canvas_pass.h"
 #include "platform/render/gl_renderer.h"
 #include "platform/render/gl_window.h"
 #include "platform/render/particles.h"
@@ -59,12 +64,28 @@ struct Busy {
   std::unique_ptr<engine::GlWindow> window;
   std::unique_ptr<engine::Engine> engine;
   std::unique_ptr<engine::GlRenderer> renderer;
+  std::unique_ptr<engine::canvas::CanvasPass> canvas;
   std::unique_ptr<ironrace::BattleRunner> runner;
   int enemies = 0;
+  // Where the battle's own camera stands, and one above the route that sees every enemy.
+  engine::Vec3 battlePosition{0}, overviewPosition{0};
+  engine::Quat battleRotation{1, 0, 0, 0}, overviewRotation{1, 0, 0, 0};
+  float battleFar = 1000, overviewFar = 1000;
+  std::string error;
+  double warmupMs = 0;
+
+  ~Busy() {
+    // The battle before the GL objects, and those before the window's context.
+    runner.reset();
+    canvas.reset();
+    renderer.reset();
+    engine.reset();
+    window.reset();
+  }
 };
 
 // A battle on the longest route a few seconds in, made busy: shots fly, guns explode, both tanks burn.
-bool MakeBusy(Busy& b, bool overview, std::string& error) {
+bool MakeBusy(Busy& b, std::string& error) {
   if (!testsupport::EnsureTestDisplay(error)) return false;
   engine::GlWindowOptions wo;
   wo.visible = false;
@@ -79,6 +100,9 @@ bool MakeBusy(Busy& b, bool overview, std::string& error) {
   b.engine = std::make_unique<engine::Engine>(config);
   b.renderer = engine::GlRenderer::Create(*b.engine, error);
   if (!b.renderer) return false;
+  b.canvas = engine::canvas::CanvasPass::Create(*b.engine, error);
+  if (!b.canvas) return false;
+  b.renderer->SetCanvasDrawer(b.canvas.get());
   auto content = ironrace::LoadBattleContent(engine::ContentDirectory(), error);
   if (!content) return false;
   ironrace::BattleRunOptions o;
@@ -122,53 +146,112 @@ bool MakeBusy(Busy& b, bool overview, std::string& error) {
                                                     engine::Vec3(float(i % 7) - 3, 1.5f + float(i % 3), float(i % 5) - 2));
   }
 
-  if (overview) {
-    // The camera steeply above the route's middle, backed off until every enemy is in its view.
-    engine::Camera* cam = engine::Camera::main();
-    const engine::Vec3 centre = area.center();
-    const engine::Quat look = engine::math::Euler(70, 0, 0);
-    auto seen = [&] {
-      int n = 0;
-      for (auto* e : manager->enemies)
-        if (cam->IsVisible(engine::Bounds::FromCenterSize(e->object().position() + engine::Vec3(0, 1, 0), engine::Vec3(2)))) ++n;
-      return n;
-    };
-    float distance = 50;
-    for (int i = 0; i < 40; ++i, distance *= 1.15f) {
-      cam->farClipPlane = distance * 3;
-      cam->object().SetPositionAndRotation(centre - engine::math::Forward(look) * distance, look);
-      if (seen() == b.enemies) break;
-    }
-    if (seen() != b.enemies) {
-      error = "only " + std::to_string(seen()) + " of " + std::to_string(b.enemies) + " enemies in view";
-      return false;
-    }
+  engine::Camera* cam = engine::Camera::main();
+  if (!cam) {
+    error = "the battle has no camera";
+    return false;
   }
+  b.battlePosition = cam->object().position();
+  b.battleRotation = cam->object().rotation();
+  b.battleFar = cam->farClipPlane;
+
+  // The overview: steeply above the route's middle, backed off until every enemy is in its view.
+  const engine::Vec3 centre = area.center();
+  const engine::Quat look = engine::math::Euler(70, 0, 0);
+  auto seen = [&] {
+    int n = 0;
+    for (auto* e : manager->enemies)
+      if (cam->IsVisible(engine::Bounds::FromCenterSize(e->object().position() + engine::Vec3(0, 1, 0), engine::Vec3(2)))) ++n;
+    return n;
+  };
+  float distance = 50;
+  for (int i = 0; i < 40; ++i, distance *= 1.15f) {
+    cam->farClipPlane = distance * 3;
+    cam->object().SetPositionAndRotation(centre - engine::math::Forward(look) * distance, look);
+    if (seen() == b.enemies) break;
+  }
+  if (seen() != b.enemies) {
+    error = "only " + std::to_string(seen()) + " of " + std::to_string(b.enemies) + " enemies in view";
+    return false;
+  }
+  b.overviewPosition = cam->object().position();
+  b.overviewRotation = cam->object().rotation();
+  b.overviewFar = cam->farClipPlane;
   return true;
 }
 
+double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+void PlaceCamera(const Busy& b, bool overview) {
+  engine::Camera* cam = engine::Camera::main();
+  cam->farClipPlane = overview ? b.overviewFar : b.battleFar;
+  cam->object().SetPositionAndRotation(overview ? b.overviewPosition : b.battlePosition,
+                                       overview ? b.overviewRotation : b.battleRotation);
+}
+
+std::filesystem::path DataDir() {
+  return std::filesystem::temp_directory_path() / ("ironrace-bench-render-" + std::to_string(getpid()));
+}
+
+// --pictures=DIR: each case also writes its last frame to DIR/<case>.png, to look at what was timed.
+std::filesystem::path& PicturesDir() {
+  static std::filesystem::path dir;
+  return dir;
+}
+
+std::unique_ptr<Busy>& Shared() {
+  static std::unique_ptr<Busy> busy;
+  return busy;
+}
+
+// The busy battle, built on first use; null with the reason in `error` when it cannot be.
+Busy* SharedBusy(std::string& error) {
+  auto& busy = Shared();
+  if (!busy) {
+    engine::log::SetConsole(false);
+    engine::Settings::SetShared(DataDir() / "settings.json");
+    HoldToTwoCores();
+    busy = std::make_unique<Busy>();
+    if (!MakeBusy(*busy, busy->error)) {
+      busy->runner.reset();
+      busy->canvas.reset();
+      busy->renderer.reset();
+    } else {
+      // Warm up: the first frames compile the shaders' variants for this state.
+      using Clock = std::chrono::steady_clock;
+      const auto w0 = Clock::now();
+      for (bool overview : {false, true}) {
+        PlaceCamera(*busy, overview);
+        for (int i = 0; i < 3; ++i) {
+          busy->renderer->DrawScene(kWidth, kHeight);
+          busy->renderer->DrawCanvas(kWidth, kHeight);
+          glFinish();
+        }
+      }
+      busy->warmupMs = std::chrono::duration<double, std::milli>(Clock::now() - w0).count();
+    }
+  }
+  error = busy->error;
+  return busy->renderer ? busy.get() : nullptr;
+}
+
 void DrawFrames(benchmark::State& state, bool overview) {
-  engine::log::SetConsole(false);
-  const auto dataDir = std::filesystem::temp_directory_path() / ("ironrace-bench-render-" + std::to_string(getpid()));
-  engine::Settings::SetShared(dataDir / "settings.json");
-  HoldToTwoCores();
-  Busy b;
   std::string error;
-  if (!MakeBusy(b, overview, error)) {
+  Busy* busy = SharedBusy(error);
+  if (!busy) {
     state.SkipWithError(error.c_str());
     return;
   }
+  Busy& b = *busy;
+  PlaceCamera(b, overview);
   using Clock = std::chrono::steady_clock;
-  // Warm up: the first frames compile the shaders' variants for this state (once per run).
-  const auto w0 = Clock::now();
-  for (int i = 0; i < 5; ++i) {
-    b.renderer->DrawScene(kWidth, kHeight);
-    b.renderer->DrawCanvas(kWidth, kHeight);
-    glFinish();
-  }
-  state.counters["warmup_ms"] = std::chrono::duration<double, std::milli>(Clock::now() - w0).count();
   double sceneMs = 0, canvasMs = 0;
   int64_t n = 0;
+  const double cpu0 = ProcessCpuMs();
   for (auto _ : state) {
     const auto t0 = Clock::now();
     b.renderer->DrawScene(kWidth, kHeight);
@@ -182,16 +265,28 @@ void DrawFrames(benchmark::State& state, bool overview) {
     canvasMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
     ++n;
   }
+  const double cpuMs = ProcessCpuMs() - cpu0;
+  if (!PicturesDir().empty()) {
+    std::string why;
+    const auto file = PicturesDir() / (std::string(overview ? "every_enemy" : "battle_camera") + ".png");
+    b.renderer->DrawScene(kWidth, kHeight);
+    b.renderer->DrawCanvas(kWidth, kHeight);
+    if (!b.window->WritePng(file.string(), why)) state.SkipWithError(why.c_str());
+  }
   const auto& s = b.renderer->stats();
+  const auto& ui = b.canvas->lastMesh();
+  state.counters["warmup_ms"] = b.warmupMs;
   state.counters["scene_ms"] = n ? sceneMs / static_cast<double>(n) : 0;
   state.counters["interface_ms"] = n ? canvasMs / static_cast<double>(n) : 0;
   state.counters["frame_ms"] = n ? (sceneMs + canvasMs) / static_cast<double>(n) : 0;
+  // The work of every thread, llvmpipe's rasterisers included: steadier than the wall clock on a busy machine.
+  state.counters["all_threads_cpu_ms"] = n ? cpuMs / static_cast<double>(n) : 0;
   state.counters["enemies"] = b.enemies;
   state.counters["draw_calls"] = s.drawCalls;
   state.counters["mesh_instances"] = s.meshInstances;
   state.counters["particles"] = s.particles;
-  std::error_code ec;
-  std::filesystem::remove_all(dataDir, ec);
+  state.counters["ui_draws"] = static_cast<double>(ui.commands.size());
+  state.counters["ui_triangles"] = static_cast<double>(ui.indices.size() / 3);
 }
 
 void BM_BusyFrameEveryEnemyInView(benchmark::State& state) { DrawFrames(state, true); }
@@ -201,4 +296,21 @@ void BM_BusyFrameBattleCamera(benchmark::State& state) { DrawFrames(state, false
 
 BENCHMARK(BM_BusyFrameEveryEnemyInView)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_BusyFrameBattleCamera)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg.rfind("--pictures=", 0) == 0) PicturesDir() = std::string(arg.substr(11));
+    else argv[kept++] = argv[i];
+  }
+  argc = kept;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  Shared().reset();
+  std::error_code ec;
+  std::filesystem::remove_all(DataDir(), ec);
+  return 0;
+}

@@ -18,8 +18,9 @@ namespace engine {
 
 namespace {
 
-// Surfaces of the mesh shader (mesh.frag's uStyle).
+// Surfaces of the mesh shaders: each is its own program, built with STYLE defined as this number.
 enum Style : int { kLit = 0, kGround = 1, kRoad = 2, kUnlit = 3, kDissolve = 4, kShadow = 5 };
+constexpr int kStyles = 6;
 
 Style StyleOf(const Material& m) {
   if (m.shader == "Ground") return kGround;
@@ -194,7 +195,7 @@ struct StripVertex {
 }  // namespace
 
 struct GlRenderer::Impl {
-  std::unique_ptr<ShaderProgram> mesh, sky, particle, strip;
+  std::unique_ptr<ShaderProgram> surfaces[kStyles], sky, particle, strip;
   GLuint instanceBuffer = 0;
   GLuint emptyVao = 0;
   GLuint quadVao = 0, quadVbo = 0, particleBuffer = 0;
@@ -254,7 +255,11 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(Engine& engine, std::string& erro
   struct Named {
     const char* name;
     std::unique_ptr<ShaderProgram>* slot;
-  } shaders[] = {{"mesh", &i.mesh}, {"sky", &i.sky}, {"particle", &i.particle}, {"strip", &i.strip}};
+  } shaders[] = {{"sky", &i.sky}, {"particle", &i.particle}, {"strip", &i.strip}};
+  for (int style = 0; style < kStyles; ++style) {
+    i.surfaces[style] = ShaderProgram::Load("mesh", error, "#define STYLE " + std::to_string(style) + "\n");
+    if (!i.surfaces[style]) return nullptr;
+  }
   for (auto& s : shaders) {
     *s.slot = ShaderProgram::Load(s.name, error);
     if (!*s.slot) return nullptr;
@@ -395,7 +400,10 @@ void GlRenderer::DrawScene(int width, int height) {
     // One upload for every opaque instance of this camera, batches in drawing order.
     if (I.batchesAdded) {
       std::stable_sort(I.batches.begin(), I.batches.end(),
-                       [](const Batch& a, const Batch& b) { return DrawRank(a.style) < DrawRank(b.style); });
+                       [](const Batch& a, const Batch& b) {
+                         return DrawRank(a.style) != DrawRank(b.style) ? DrawRank(a.style) < DrawRank(b.style)
+                                                                       : a.style < b.style;
+                       });
       I.batchIndex.clear();
       for (std::size_t k = 0; k < I.batches.size(); ++k) I.batchIndex[I.batches[k].key] = k;
       I.batchesAdded = false;
@@ -440,25 +448,30 @@ void GlRenderer::DrawScene(int width, int height) {
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);
-    ShaderProgram& mesh = *I.mesh;
-    mesh.Use();
-    glUniformMatrix4fv(mesh.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(v.viewProj));
-    glUniform3fv(mesh.Uniform("uSunDir"), 1, glm::value_ptr(toSun));
-    glUniform3fv(mesh.Uniform("uSunColor"), 1, glm::value_ptr(Rgb(sunColor)));
-    glUniform3fv(mesh.Uniform("uSkyAmbient"), 1, glm::value_ptr(Rgb(look_.skyAmbient)));
-    glUniform3fv(mesh.Uniform("uGroundAmbient"), 1, glm::value_ptr(Rgb(look_.groundAmbient)));
-    glUniform3fv(mesh.Uniform("uCameraPos"), 1, glm::value_ptr(v.position));
-    glUniform3fv(mesh.Uniform("uFogColor"), 1, glm::value_ptr(Rgb(look_.fog)));
-    glUniform1f(mesh.Uniform("uFogDensity"), look_.fogDensity);
-    const GLint styleLoc = mesh.Uniform("uStyle");
-    const GLint flattenLoc = mesh.Uniform("uFlatten");
-    glUniformMatrix4fv(flattenLoc, 1, GL_FALSE, glm::value_ptr(Mat4(1)));
+    // The camera's light and air, for every surface's program.
+    for (auto& program : I.surfaces) {
+      ShaderProgram& p = *program;
+      p.Use();
+      glUniformMatrix4fv(p.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(v.viewProj));
+      glUniform3fv(p.Uniform("uSunDir"), 1, glm::value_ptr(toSun));
+      glUniform3fv(p.Uniform("uSunColor"), 1, glm::value_ptr(Rgb(sunColor)));
+      glUniform3fv(p.Uniform("uSkyAmbient"), 1, glm::value_ptr(Rgb(look_.skyAmbient)));
+      glUniform3fv(p.Uniform("uGroundAmbient"), 1, glm::value_ptr(Rgb(look_.groundAmbient)));
+      glUniform3fv(p.Uniform("uCameraPos"), 1, glm::value_ptr(v.position));
+      glUniform3fv(p.Uniform("uFogColor"), 1, glm::value_ptr(Rgb(look_.fog)));
+      glUniform1f(p.Uniform("uFogDensity"), look_.fogDensity);
+    }
+    int used = -1;  // the surface whose program is in use
+    auto use = [&](Style style) {
+      if (used != style) I.surfaces[style]->Use();
+      used = style;
+    };
     glBindBuffer(GL_ARRAY_BUFFER, I.instanceBuffer);
     for (std::size_t bi = 0; bi < I.batches.size(); ++bi) {
       const Batch& b = I.batches[bi];
       const auto [first, count] = I.batchRanges[bi];
       if (!count || b.shadowOnly) continue;
-      glUniform1i(styleLoc, b.style);
+      use(b.style);
       // Flat decals on the ground are seen from above only; everything else from every side it shows.
       if (b.style == kGround || b.style == kRoad) glDisable(GL_CULL_FACE);
       else glEnable(GL_CULL_FACE);
@@ -487,7 +500,7 @@ void GlRenderer::DrawScene(int width, int height) {
       glDrawArrays(GL_TRIANGLES, 0, 3);
       ++stats_.drawCalls;
       glDepthMask(GL_TRUE);
-      mesh.Use();
+      used = -1;
     }
 
     // ---- 3. shadows: every opaque caster flattened along the sunlight onto the ground ----
@@ -500,11 +513,14 @@ void GlRenderer::DrawScene(int width, int height) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     glDepthFunc(GL_LEQUAL);
-    glDisable(GL_CULL_FACE);
-    glUniform1i(styleLoc, kShadow);
-    glUniform1f(mesh.Uniform("uShadowAlpha"), look_.shadowStrength);
+    // A closed mesh squashed flat covers its shadow twice, once with the faces toward the sun and once
+    // with those away from it, in opposite windings: culling one of them halves the pass's pixels.
+    glEnable(GL_CULL_FACE);
+    use(kShadow);
+    ShaderProgram& shadow = *I.surfaces[kShadow];
+    glUniform1f(shadow.Uniform("uShadowAlpha"), look_.shadowStrength);
     const Mat4 flatten = FlattenOnto(kShadowHeight, sunTravel);
-    glUniformMatrix4fv(flattenLoc, 1, GL_FALSE, glm::value_ptr(flatten));
+    glUniformMatrix4fv(shadow.Uniform("uFlatten"), 1, GL_FALSE, glm::value_ptr(flatten));
     for (std::size_t bi = 0; bi < I.batches.size(); ++bi) {
       const Batch& b = I.batches[bi];
       const auto [first, count] = I.batchRanges[bi];
@@ -514,7 +530,6 @@ void GlRenderer::DrawScene(int width, int height) {
       glDrawElementsInstanced(GL_TRIANGLES, b.mesh->indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
       ++stats_.drawCalls;
     }
-    glUniformMatrix4fv(flattenLoc, 1, GL_FALSE, glm::value_ptr(Mat4(1)));
     glDisable(GL_STENCIL_TEST);
     glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
@@ -529,7 +544,7 @@ void GlRenderer::DrawScene(int width, int height) {
       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
       glDepthMask(GL_FALSE);
       for (const Transparent& t : I.transparent) {
-        glUniform1i(styleLoc, t.style);
+        use(t.style);
         glBindVertexArray(t.mesh->vao);
         BindInstances(t.instance);
         glDrawElementsInstanced(GL_TRIANGLES, t.mesh->indexCount, GL_UNSIGNED_INT, nullptr, 1);

@@ -18,10 +18,14 @@
 // calls, into the default framebuffer of the current GL context at the engine's screen size. Passes 1-6
 // run for each camera that draws to the screen, in increasing depth; the canvas once, on top.
 //
+// What Mesa's software renderer pays for is pixels shaded, and it runs every branch of a shader for every
+// pixel: so each surface is its own program (mesh.vert/.frag built with STYLE), lit per vertex (every face
+// is flat), and only the ground and the road do work per pixel (their pattern and fog).
+//
 // A material's shader name picks the surface: "Standard" (lit, the default), "Ground" (procedural sand),
 // "Road" (asphalt along the mesh's uv), "Unlit" (full colour, for shots and flashes), "Dissolve" (eaten
 // away as its "_Amount" runs from 3 to 0), "Transparent" (drawn in pass 4 whatever its alpha). "_Glow"
-// adds the colour on top of the lighting.
+// adds the colour on top of the lighting (not on the ground and the road, which no material makes glow).
 #pragma once
 
 #include <memory>

@@ -27,6 +27,26 @@ std::string FormatShaderLog(const std::string& file, const std::string& log) {
 }
 
 namespace {
+// `defines` after the first line when that is the #version line (GLSL wants it first), and a #line
+// directive so the compiler counts the file's lines as the file does.
+std::string WithDefines(const std::string& source, std::string_view defines) {
+  if (defines.empty()) return source;
+  std::size_t at = 0;
+  int line = 1;
+  if (source.rfind("#version", 0) == 0) {
+    const std::size_t end = source.find('\n');
+    at = end == std::string::npos ? source.size() : end + 1;
+    line = 2;
+  }
+  std::string out = source.substr(0, at);
+  if (at > 0 && out.back() != '\n') out += '\n';
+  out += defines;
+  if (out.back() != '\n') out += '\n';
+  out += "#line " + std::to_string(line) + "\n";
+  out += source.substr(at);
+  return out;
+}
+
 GLuint Compile(GLenum type, const std::string& file, const std::string& source, std::string& error) {
   GLuint s = glCreateShader(type);
   const char* text = source.c_str();
@@ -75,7 +95,8 @@ std::unique_ptr<ShaderProgram> ShaderProgram::Build(const std::string& vertexFil
   return std::unique_ptr<ShaderProgram>(new ShaderProgram(p));
 }
 
-std::unique_ptr<ShaderProgram> ShaderProgram::Load(std::string_view name, std::string& error) {
+std::unique_ptr<ShaderProgram> ShaderProgram::Load(std::string_view name, std::string& error,
+                                                   std::string_view defines) {
   std::string sources[2];
   std::string files[2];
   const char* extensions[2] = {".vert", ".frag"};
@@ -92,6 +113,7 @@ std::unique_ptr<ShaderProgram> ShaderProgram::Load(std::string_view name, std::s
       return nullptr;
     }
     if (!ReadTextFile(*file, sources[i], error)) return nullptr;
+    sources[i] = WithDefines(sources[i], defines);
   }
   return Build(files[0], sources[0], files[1], sources[1], error);
 }

@@ -16,8 +16,10 @@ namespace engine {
 class ShaderProgram {
  public:
   // Reads and builds content/shaders/<name>.vert + .frag. Null with `error` on a missing file or a
-  // compile or link error.
-  static std::unique_ptr<ShaderProgram> Load(std::string_view name, std::string& error);
+  // compile or link error. `defines` ("#define STYLE 2\n" and the like) goes into both sources right
+  // after their #version line; errors keep the files' own line numbers.
+  static std::unique_ptr<ShaderProgram> Load(std::string_view name, std::string& error,
+                                             std::string_view defines = {});
   // Builds from source texts; `vertexFile` and `fragmentFile` are the names errors show.
   static std::unique_ptr<ShaderProgram> Build(const std::string& vertexFile, const std::string& vertexSource,
                                               const std::string& fragmentFile, const std::string& fragmentSource,

@@ -16,6 +16,7 @@ namespace engine::canvas {
 namespace {
 
 constexpr int kMaxTiles = 4096;          // a tiled image of a tiny sprite over a huge rectangle stays cheap
+constexpr int kMaxRepeats = 256;         // copies of a repeating middle along one side
 constexpr float kItalicSlant = 0.21f;    // about 12 degrees, drawn as a shear of the upright glyph
 constexpr float kPi = 3.14159265358979323846f;
 constexpr double kCaretBlink = 0.5;      // seconds on, then as long off
@@ -181,7 +182,8 @@ struct CanvasBuilder::Target {
   }
   void Quad(const UiRect& r, const AtlasRegion& uv) { Polygon(kUnitSquare, r, uv); }
   // Nine quads: the corners keep the sprite's border sizes, edges and middle stretch. A rectangle too
-  // small for the borders shrinks them in proportion.
+  // small for the borders shrinks them in proportion. A middle that repeats is drawn as whole copies of
+  // the sprite's middle, as many as come nearest its own size, each stretched a little to fill exactly.
   void Sliced(const UiRect& r, const SpriteAtlas::Entry& e) {
     const Vec4 b = e.border;
     float l = b.x, bo = b.y, rr = b.z, tp = b.w;
@@ -192,11 +194,24 @@ struct CanvasBuilder::Target {
     const AtlasRegion& uv = e.region;
     const float us[4] = {uv.u0, uv.u0 + (uv.u1 - uv.u0) * b.x / e.size.x, uv.u1 - (uv.u1 - uv.u0) * b.z / e.size.x, uv.u1};
     const float vs[4] = {uv.v1, uv.v1 + (uv.v0 - uv.v1) * b.y / e.size.y, uv.v0 - (uv.v0 - uv.v1) * b.w / e.size.y, uv.v0};
+    auto copies = [](bool repeat, float drawn, float own) {
+      if (!repeat || !(own > 0)) return 1;
+      return std::clamp(static_cast<int>(std::lround(drawn / own)), 1, kMaxRepeats);
+    };
+    const int nx = copies(e.repeatX, xs[2] - xs[1], e.size.x - b.x - b.z);
+    const int ny = copies(e.repeatY, ys[2] - ys[1], e.size.y - b.y - b.w);
     for (int j = 0; j < 3; ++j)
       for (int i = 0; i < 3; ++i) {
         const UiRect cell{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
         if (!(cell.width > 0 && cell.height > 0)) continue;
-        Quad(cell, {uv.page, us[i], vs[j + 1], us[i + 1], vs[j]});
+        const int cx = i == 1 ? nx : 1, cy = j == 1 ? ny : 1;
+        for (int y = 0; y < cy; ++y)
+          for (int x = 0; x < cx; ++x) {
+            const UiRect piece{cell.x + cell.width * static_cast<float>(x) / static_cast<float>(cx),
+                               cell.y + cell.height * static_cast<float>(y) / static_cast<float>(cy),
+                               cell.width / static_cast<float>(cx), cell.height / static_cast<float>(cy)};
+            Quad(piece, {uv.page, us[i], vs[j + 1], us[i + 1], vs[j]});
+          }
       }
   }
 };

@@ -136,14 +136,27 @@ void SpriteAtlas::LoadSlices() {
     log::Warning("Sprites: " + file->string() + " is not a JSON object; no sprite is sliced");
     return;
   }
-  for (const auto& [name, v] : j.items()) {
+  for (const auto& [name, entry] : j.items()) {
+    const nlohmann::json& v = entry.is_object() && entry.contains("border") ? entry["border"] : entry;
     const bool ok = v.is_array() && v.size() == 4 &&
                     std::all_of(v.begin(), v.end(), [](const nlohmann::json& n) { return n.is_number() && n.get<double>() >= 0 && n.get<double>() < 1e5; });
     if (!ok) {
       log::Warning("Sprites: slice borders of '" + name + "' must be four numbers of at least 0; ignored");
       continue;
     }
-    slices_[name] = Vec4(v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v[3].get<float>());
+    Slice slice;
+    slice.border = Vec4(v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v[3].get<float>());
+    if (entry.is_object() && entry.contains("repeat")) {
+      const nlohmann::json& r = entry["repeat"];
+      const std::string axes = r.is_string() ? r.get<std::string>() : "";
+      if (axes != "x" && axes != "y" && axes != "xy") {
+        log::Warning("Sprites: the repeat of '" + name + "' must be \"x\", \"y\" or \"xy\"; its middle stretches");
+      } else {
+        slice.repeatX = axes.find('x') != std::string::npos;
+        slice.repeatY = axes.find('y') != std::string::npos;
+      }
+    }
+    slices_[name] = slice;
   }
 }
 
@@ -194,7 +207,11 @@ const SpriteAtlas::Entry& SpriteAtlas::Get(const Sprite& sprite, float pixelsPer
   if (!PlaceInPages(pages_, kMaxPages, kPad, img.width, img.height, img.pixels.data(), img.width * 4, e.region))
     return Failed(key, sprite, "the sprite atlas is full");
   e.size = Vec2(static_cast<float>(sprite.width), static_cast<float>(sprite.height));
-  if (auto s = slices_.find(sprite.file.stem().string()); s != slices_.end()) e.border = s->second;
+  if (auto s = slices_.find(sprite.file.stem().string()); s != slices_.end()) {
+    e.border = s->second.border;
+    e.repeatX = s->second.repeatX;
+    e.repeatY = s->second.repeatY;
+  }
   return entries_.emplace(key, e).first->second;
 }
 

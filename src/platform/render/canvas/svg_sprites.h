@@ -8,7 +8,10 @@
 // rectangle in its colour; the reason is logged once per file.
 //
 // Nine-slice borders come from sprites/slices.json under the content directory: an object mapping a
-// sprite's file name without extension to [left, bottom, right, top] in the sprite's own pixels.
+// sprite's file name without extension to [left, bottom, right, top] in the sprite's own pixels, or to
+// {"border": [left, bottom, right, top], "repeat": "x"} for a picture whose middle column repeats along a
+// longer rectangle instead of stretching ("y": its middle row up a taller one; "xy": both), so a
+// pattern there (the dashes of a track) keeps its shape at any length.
 #pragma once
 
 #include <deque>
@@ -40,6 +43,7 @@ class SpriteAtlas {
     AtlasRegion region;
     Vec2 size{1, 1};          // the sprite's own size in pixels (interface units at scale 1)
     Vec4 border{0, 0, 0, 0};  // nine-slice borders: left, bottom, right, top, in the sprite's pixels
+    bool repeatX = false, repeatY = false;  // the middle column (row) repeats instead of stretching
     bool placeholder = false;
   };
 
@@ -61,7 +65,11 @@ class SpriteAtlas {
   std::deque<AtlasPage> pages_;
   Entry white_;
   std::unordered_map<std::string, Entry> entries_;  // file + "@" + scale step
-  std::map<std::string, Vec4, std::less<>> slices_;  // by file stem
+  struct Slice {
+    Vec4 border{0, 0, 0, 0};
+    bool repeatX = false, repeatY = false;
+  };
+  std::map<std::string, Slice, std::less<>> slices_;  // by file stem
   bool slices_loaded_ = false;
 };
 

@@ -316,13 +316,19 @@ TEST_F(SpriteTest, MissingOrBrokenSpritesArePlainRectanglesWithOneWarning) {
 
 TEST_F(SpriteTest, SlicedImagesKeepTheirBordersAndTiledImagesRepeat) {
   WriteSvg("Panel", SolidSvg(64, 64, "#ffffff"));
-  std::ofstream(content_.path() / "sprites" / "slices.json") << R"({"Panel": [16, 16, 16, 16], "Bad": [1, "x"]})";
+  WriteSvg("Track", SolidSvg(64, 32, "#ffffff"));
+  std::ofstream(content_.path() / "sprites" / "slices.json")
+      << R"({"Panel": [16, 16, 16, 16], "Bad": [1, "x"], "Track": {"border": [16, 8, 28, 8], "repeat": "x"},
+            "Odd": {"border": [1, 1, 1, 1], "repeat": "z"}})";
   Image* panel = ImageWidget("Panel", {0, 0}, {300, 100});
   panel->sprite = {"Sprites/Panel"};
   panel->type = ImageType::Sliced;
   Image* tiny = ImageWidget("Tiny", {0, 300}, {20, 20});
   tiny->sprite = {"Sprites/Panel"};
   tiny->type = ImageType::Sliced;
+  Image* track = ImageWidget("Track", {300, 300}, {244, 32});
+  track->sprite = {"Sprites/Track"};
+  track->type = ImageType::Sliced;
   Image* tiled = ImageWidget("Tiled", {0, -300}, {150, 100});
   tiled->sprite = {"Sprites/Panel"};
   tiled->type = ImageType::Tiled;
@@ -341,6 +347,18 @@ TEST_F(SpriteTest, SlicedImagesKeepTheirBordersAndTiledImagesRepeat) {
   const auto t = quads(tiny);
   ASSERT_EQ(t.size(), 4u) << "a rectangle smaller than the borders has no middle row or column";
   EXPECT_NEAR(t[0].second.x - t[0].first.x, 10, 1e-3f);
+  // A middle that repeats: 200 across for a middle of 20 is ten whole copies in each row, each with the
+  // whole middle of the picture; the ends keep their size.
+  const auto r = quads(track);
+  ASSERT_EQ(r.size(), 3u * (1 + 10 + 1));
+  const auto rv = VerticesOf(track);
+  EXPECT_NEAR(r[0].second.x - r[0].first.x, 16, 1e-3f);
+  for (std::size_t k = 1; k <= 10; ++k) {
+    EXPECT_NEAR(r[k].second.x - r[k].first.x, 20, 1e-3f) << "copy " << k;
+    EXPECT_FLOAT_EQ(rv[4 * k].uv.x, rv[4].uv.x) << "every copy shows the same middle";
+  }
+  EXPECT_NEAR(r[11].second.x - r[11].first.x, 28, 1e-3f);
+  EXPECT_TRUE(log_.Contains("'Odd'")) << "an unknown repeat is reported";
   const auto tiles = quads(tiled);
   ASSERT_EQ(tiles.size(), 6u);  // 3 columns (64, 64, 22) by 2 rows (64, 36)
   EXPECT_NEAR(tiles[2].second.x - tiles[2].first.x, 22, 1e-3f);
@@ -475,8 +493,9 @@ TEST_F(ShippedSprites, EverySpriteRasterisesAndEverySliceNamesOne) {
   std::string text, error;
   ASSERT_TRUE(ReadTextFile(dir / "slices.json", text, error)) << error;
   const nlohmann::json slices = nlohmann::json::parse(text);
-  for (const auto& [name, borders] : slices.items()) {
+  for (const auto& [name, entry] : slices.items()) {
     EXPECT_TRUE(fs::exists(dir / (name + ".svg"))) << name;
+    const nlohmann::json& borders = entry.is_object() ? entry.at("border") : entry;
     auto sprite = RenderWorld::Of(engine()).LoadSprite("Sprites/" + name);
     EXPECT_LT(borders[0].get<float>() + borders[2].get<float>(), static_cast<float>(sprite->width)) << name;
     EXPECT_LT(borders[1].get<float>() + borders[3].get<float>(), static_cast<float>(sprite->height)) << name;
