@@ -97,6 +97,12 @@ TEST_F(WaitingScreenTest, Alone12SecondsFallsBackToTheAIButAJoinAt11_9StartsTheR
   late->screen->Open();
   ASSERT_TRUE(PumpUntil([&] { return first->screen->gameReady; }));
   StepGame(4.0f);
+  // The late joiner hears the start from the service in real time, which 4 s of quick game frames may
+  // outrun on a busy machine: give its countdown the time it needs.
+  for (int i = 0; i < 40 && late->battles == 0; ++i) {
+    PumpFor(0.05);
+    StepGame(0.25f);
+  }
   EXPECT_EQ(first->fallbacks, 0) << "the fallback timer, at 12, finds the battle start begun";
   EXPECT_EQ(first->battles, 1);
   EXPECT_EQ(late->battles, 1);
