@@ -71,6 +71,9 @@ struct Busy {
   engine::Vec3 battlePosition{0}, overviewPosition{0};
   engine::Quat battleRotation{1, 0, 0, 0}, overviewRotation{1, 0, 0, 0};
   float battleFar = 1000, overviewFar = 1000;
+  // The scene's fog, and the overview's: thinned by how much farther away it stands than the battle
+  // camera, so that its enemies show on the picture instead of fog only (the per-pixel work is the same).
+  float battleFog = 0, overviewFog = 0;
   std::string error;
   double warmupMs = 0;
 
@@ -177,6 +180,9 @@ bool MakeBusy(Busy& b, std::string& error) {
   b.overviewPosition = cam->object().position();
   b.overviewRotation = cam->object().rotation();
   b.overviewFar = cam->farClipPlane;
+  b.battleFog = b.renderer->look().fogDensity;
+  constexpr float kBattleDistance = 30;  // about how far the battle camera stands from its tank
+  b.overviewFog = b.battleFog * std::min(1.0f, kBattleDistance / distance);
   return true;
 }
 
@@ -189,6 +195,7 @@ double ProcessCpuMs() {
 void PlaceCamera(const Busy& b, bool overview) {
   engine::Camera* cam = engine::Camera::main();
   cam->farClipPlane = overview ? b.overviewFar : b.battleFar;
+  b.renderer->look().fogDensity = overview ? b.overviewFog : b.battleFog;
   cam->object().SetPositionAndRotation(overview ? b.overviewPosition : b.battlePosition,
                                        overview ? b.overviewRotation : b.battleRotation);
 }
