@@ -17,7 +17,11 @@ EffectManager* g_instance = nullptr;
 
 EffectManager* EffectManager::Instance() { return g_instance; }
 
-void EffectManager::Awake() { g_instance = this; }
+void EffectManager::Awake() {
+  g_instance = this;
+  hits_.reserve(engine::PhysicsWorld::kOverlapRoom);
+  targets_.reserve(engine::PhysicsWorld::kOverlapRoom);
+}
 
 void EffectManager::Start() {
   g_instance = this;

@@ -10,6 +10,11 @@
 
 namespace ironrace {
 
+AirStrikePowerUp::AirStrikePowerUp() {
+  hits_.reserve(engine::PhysicsWorld::kOverlapRoom);
+  enemies_.reserve(engine::PhysicsWorld::kOverlapRoom);
+}
+
 void AirStrikePowerUp::Apply() {
   if (Battle* b = Driver()) b->StartPowerup(PowerUpTypes::AirStrike);
 }
@@ -25,7 +30,11 @@ void AirStrikePowerUp::Apply(const engine::Vec3& Position) { StartRoutine(Strike
 engine::Routine AirStrikePowerUp::Strike(engine::Vec3 position) {
   co_await engine::WaitSeconds(kDelay);
   if (auto* fx = EffectManager::Instance())
-    fx->AirStrikeMissle.Play(position, [this, position] { Impact(position); });
+    // The missile keeps the point it falls on: a capture this small is held without an allocation.
+    fx->AirStrikeMissle.Play(position, [this, missile = &fx->AirStrikeMissle] {
+      const engine::Vec3 at = missile->staticPosition;
+      Impact(at);
+    });
   else
     Impact(position);
   if (powerUpCircle) powerUpCircle->Hide();

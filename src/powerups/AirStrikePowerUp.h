@@ -21,6 +21,8 @@ class AirStrikePowerUp : public PowerUp {
   static constexpr float kRadius = 10;
   static constexpr float kDelay = 1;
 
+  AirStrikePowerUp();
+
   GroundMarker* powerUpCircle = nullptr;  // ground marker of the strike area
 
   using PowerUp::Apply;

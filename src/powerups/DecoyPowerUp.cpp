@@ -7,6 +7,8 @@
 
 namespace ironrace {
 
+DecoyPowerUp::DecoyPowerUp() { hits_.reserve(engine::PhysicsWorld::kOverlapRoom); }
+
 void DecoyPowerUp::Apply() {
   if (Battle* b = Driver()) b->StartPowerup(PowerUpTypes::Decoy);
   Instdecoy = nullptr;

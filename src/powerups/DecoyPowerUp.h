@@ -20,6 +20,8 @@ class DecoyPowerUp : public PowerUp {
  public:
   static constexpr float kRadius = 50;
 
+  DecoyPowerUp();
+
   std::vector<DecoyScript*> Decoys;  // the pool
   int decoyIndex = 0;
   engine::Ref<DecoyScript> Instdecoy;  // the decoy of the current use

@@ -8,6 +8,8 @@
 
 namespace ironrace {
 
+MissleAttack::MissleAttack() { hits_.reserve(engine::PhysicsWorld::kOverlapRoom); }
+
 void MissleAttack::Apply() {
   PlayerTank* p = Player();
   if (!p) return;

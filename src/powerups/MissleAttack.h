@@ -19,6 +19,8 @@ class MissleAttack : public PowerUp {
  public:
   static constexpr float kRadius = 30;
 
+  MissleAttack();
+
   uint32_t Layer = engine::layers::kAll;  // layers searched for enemies to mark
 
   using PowerUp::Apply;

@@ -1,5 +1,6 @@
 #include "scenes/PowerUpsBuilder.h"
 
+#include <algorithm>
 #include <string>
 
 #include "battle/LevelManager.h"
@@ -53,6 +54,16 @@ engine::SceneObject* Make(engine::Engine& e, const std::string& name, engine::Sc
   return o;
 }
 
+// A prop parked inactive is switched on and off once at build, so that its first use in the battle
+// wakes nothing: its components' Awake and its colliders' physics records happen here, not mid-race.
+template <class T>
+T* Prewarmed(T* part) {
+  engine::SceneObject& o = part->object();
+  o.SetActive(true);
+  o.SetActive(false);
+  return part;
+}
+
 engine::MeshRenderer* Shape(engine::Engine& e, const std::string& name, engine::SceneObject* parent,
                             engine::PrimitiveType shape, engine::Vec3 scale, engine::Color color,
                             engine::Vec3 at = engine::Vec3{0}) {
@@ -86,7 +97,7 @@ GroundMarker* Marker(engine::Engine& e, const std::string& name, engine::SceneOb
                      engine::Color color) {
   auto* o = Make(e, name, parent, false);
   looks::AddReticle(*o, radius, color);
-  return o->AddComponent<GroundMarker>();
+  return Prewarmed(o->AddComponent<GroundMarker>());
 }
 
 // The wall: four parts that unfold, a collider the player's bullets hit, and its health.
@@ -114,7 +125,7 @@ BlockAnimation* Wall(engine::Engine& e, const std::string& name, engine::SceneOb
     box->center = {0, 1.5f, 0};
     o->AddComponent<BlockScript>();
   }
-  return anim;
+  return Prewarmed(anim);
 }
 
 ProxyMine* Mine(engine::Engine& e, const std::string& name, engine::SceneObject* parent, const PowerUpTuning& t,
@@ -143,7 +154,7 @@ DecoyScript* Decoy(engine::Engine& e, const std::string& name, engine::SceneObje
   d->Effect = Particles(e, "Set", o, {0.6f, 0.9f, 1, 1}, false, 40);
   d->Effect->spreadAngle = 180;
   d->Effect->startSize = 1.4f;
-  return d;
+  return Prewarmed(d);
 }
 
 SmokeScript* Cloud(engine::Engine& e, const std::string& name, engine::SceneObject* parent, float radius) {
@@ -160,7 +171,7 @@ SmokeScript* Cloud(engine::Engine& e, const std::string& name, engine::SceneObje
   p->object().SetLocalEulerAngles({-90, 0, 0});
   auto* cloud = o->AddComponent<SmokeScript>();
   cloud->particles = p;
-  return cloud;
+  return Prewarmed(cloud);
 }
 
 template <class K>
@@ -203,6 +214,10 @@ void BuildButtons(engine::Engine& e, int count, UIManager& ui) {
     b->Effect = Make(e, "Effect", o, false);
     b->CoolDown = Make(e, "CoolDown", o, false);
     for (PowerUpTypes t : AllPowerUpTypes()) b->PowerupIcons.push_back({"Sprites/" + std::string(ToString(t))});
+    // The shuffle copies icon names into the image: room for the longest, so a shuffle allocates nothing.
+    std::size_t longest = 0;
+    for (const auto& icon : b->PowerupIcons) longest = std::max(longest, icon.path.size());
+    b->PowerUpImage->sprite.path.reserve(longest);
     ui.EquippedButtons.push_back(b);
   }
 }
@@ -226,7 +241,7 @@ void BuildPowerUps(engine::Engine& e, const PowerUpTuning& t, LevelManager& lm, 
     Shape(e, "Strip", strip, engine::PrimitiveType::Cube, {4, 12, 0.02f}, {1, 0.45f, 0.1f, 0.35f});
     for (float side : {-2.0f, 2.0f})
       Shape(e, "Edge", strip, engine::PrimitiveType::Cube, {0.3f, 12, 0.04f}, {1, 0.55f, 0.1f, 1}, {side, 0, 0});
-    Kind<NapalmPowerUp>(e, root, lm, PowerUpTypes::Napalm)->Target = strip->AddComponent<GroundMarker>();
+    Kind<NapalmPowerUp>(e, root, lm, PowerUpTypes::Napalm)->Target = Prewarmed(strip->AddComponent<GroundMarker>());
   }
   Kind<HealPowerUp>(e, root, lm, PowerUpTypes::Heal);
 

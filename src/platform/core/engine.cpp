@@ -41,6 +41,8 @@ Engine::Engine(EngineConfig config)
   ticks_.reserve(1024);
   routines_.reserve(256);
   spare_routines_.reserve(256);
+  // States made ahead: a battle's routines at their busiest fit without allocating mid-race.
+  for (int i = 0; i < 64; ++i) spare_routines_.push_back(std::make_unique<RoutineState>());
 }
 
 Engine::~Engine() {

@@ -17,8 +17,21 @@ constexpr std::size_t kGrain = 64;
 constexpr std::size_t kLargest = 4096;
 constexpr std::size_t kClasses = kLargest / kGrain;
 
+// Room kept in every list, and frames made ahead for the small classes most routines fall in, so that
+// neither a routine's first start nor its end allocates mid-battle.
+constexpr std::size_t kListRoom = 32;
+constexpr std::size_t kWarmLargest = 1024;
+constexpr std::size_t kWarmFrames = 8;
+
 struct FramePool {
   std::vector<void*> free[kClasses];
+  FramePool() {
+    for (std::size_t c = 0; c < kClasses; ++c) {
+      free[c].reserve(kListRoom);
+      if ((c + 1) * kGrain > kWarmLargest) continue;
+      for (std::size_t i = 0; i < kWarmFrames; ++i) free[c].push_back(::operator new((c + 1) * kGrain));
+    }
+  }
   ~FramePool() {
     gone = true;
     for (auto& list : free)

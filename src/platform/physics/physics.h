@@ -216,6 +216,8 @@ class PhysicsWorld : public EngineSystem {
   // once, triggers included.
   std::vector<Collider*> OverlapSphere(const Vec3& center, float radius, uint32_t mask = layers::kAll);
   // As above into a caller's buffer, no allocation once it is large enough; returns the count.
+  // kOverlapRoom: what a reused buffer reserves up front, so that a battle's area queries never grow it.
+  static constexpr std::size_t kOverlapRoom = 64;
   std::size_t OverlapSphere(const Vec3& center, float radius, uint32_t mask, std::vector<Collider*>& out);
 
   // Hands new colliders and the poses of objects moved by code to Bullet now. Queries and steps do this
