@@ -108,6 +108,7 @@ void Style(engine::ParticleSystem& p, const Puff& look) {
   p.startSize = look.size;
   p.loop = look.loop;
   p.duration = look.duration;
+  p.ring = look.ring;
   // Room for everything one cycle can have alive at once.
   const float alive = look.rate * std::min(look.lifetime, look.loop ? look.lifetime : look.duration + look.lifetime);
   p.maxParticles = look.burst + static_cast<int>(std::ceil(alive)) + 2;
@@ -125,9 +126,10 @@ engine::ParticleSystem* AddPuff(engine::SceneObject& parent, const std::string& 
 }
 
 void AddRing(engine::SceneObject& parent, const std::string& name, int count, Puff look) {
-  for (int i = 0; i < count; ++i)
-    AddPuff(parent, name + std::to_string(i), look, engine::Vec3{0},
-            {0, 360.0f * static_cast<float>(i) / static_cast<float>(count), 0});
+  look.ring = true;
+  look.burst *= count;
+  look.rate *= static_cast<float>(count);
+  AddPuff(parent, name, look);
 }
 
 void DressMissile(DirectMissle& m, MissileLook look) {

@@ -29,6 +29,7 @@ struct Puff {
   float size = 1;       // world units
   bool loop = false;
   float duration = 1;   // seconds of one cycle
+  bool ring = false;    // out round the up axis instead of along the forward
 };
 
 // A looping stream of `rate` particles per second.
@@ -40,8 +41,8 @@ void Style(engine::ParticleSystem& p, const Puff& look);
 // A child of `parent` at `at` turned by `euler` (degrees), on the parent's layer, with a system of `look`.
 engine::ParticleSystem* AddPuff(engine::SceneObject& parent, const std::string& name, const Puff& look,
                                 engine::Vec3 at = engine::Vec3{0}, engine::Vec3 euler = engine::Vec3{0});
-// `count` systems of `look` around the parent's up axis, each flying straight out: a flat ring that
-// grows from the parent's position when the parent's system plays (Play reaches the children).
+// One system of `count` times `look`'s particles flying out round the parent's up axis: a flat ring
+// that grows from the parent's position when the parent's system plays (Play reaches the children).
 void AddRing(engine::SceneObject& parent, const std::string& name, int count, Puff look);
 
 enum class MissileLook { Bomb, Napalm, Plasma, Fire, Sniper };

@@ -126,9 +126,16 @@ void ParticleSystem::FireBursts(float from, float to, bool cycleStart) {
 
 void ParticleSystem::SpawnOne() {
   const float spread = math::Clamp(Finite(spreadAngle, 0), 0, 180) * math::kDeg2Rad;
-  const float theta = rng_.Range(0.0f, spread);
-  const float phi = rng_.Range(0.0f, 2 * math::kPi);
-  const Vec3 local{std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta)};
+  Vec3 local;
+  if (ring) {
+    const float yaw = rng_.Range(0.0f, 2 * math::kPi);
+    const float tilt = rng_.Range(-spread, spread);
+    local = Vec3{std::cos(tilt) * std::sin(yaw), std::sin(tilt), std::cos(tilt) * std::cos(yaw)};
+  } else {
+    const float theta = rng_.Range(0.0f, spread);
+    const float phi = rng_.Range(0.0f, 2 * math::kPi);
+    local = Vec3{std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta)};
+  }
   Particle p;
   p.position = object().position();
   p.velocity = math::Rotate(object().rotation(), local) * Finite(startSpeed, 0);

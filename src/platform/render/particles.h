@@ -43,7 +43,10 @@ class ParticleSystem : public Component {
   std::vector<Burst> bursts;
   float startLifetime = 1.0f;  // seconds each particle lives
   float startSpeed = 5.0f;     // along the object's forward, within a cone of `spreadAngle`
-  float spreadAngle = 25.0f;   // degrees off the forward
+  float spreadAngle = 25.0f;   // degrees off the forward (a ring: off its plane)
+  // Ring: particles fly out in every direction of the plane round the object's up axis, as a shock wave
+  // over the ground does, instead of within a cone round its forward.
+  bool ring = false;
   float startSize = 1.0f;
   Color startColor = Color::White();
   int maxParticles = 1000;

@@ -67,6 +67,30 @@ TEST_F(ParticlesTest, EmissionFollowsTheRateAndBursts) {
   }
 }
 
+// A ring flies out flat round the object's up axis, every way round; a cone keeps to its forward.
+TEST_F(ParticlesTest, ARingFliesOutFlatEveryWayRoundAndAConeAlongItsForward) {
+  for (bool ring : {true, false}) {
+    ParticleSystem* ps = MakeSystem(ring ? "Wave" : "Jet");
+    ps->ring = ring;
+    ps->spreadAngle = 3;
+    ps->emissionRate = 0;
+    ps->bursts.push_back({0, 200});
+    ps->Play();
+    ASSERT_EQ(ps->particleCount(), 200);
+    int behind = 0;
+    for (const auto& p : ps->particles()) {
+      const engine::Vec3 d = engine::math::Normalized(p.velocity);
+      EXPECT_LT(std::abs(d.y), 0.06f) << "off the plane";
+      if (d.z < 0) ++behind;
+    }
+    if (ring)
+      EXPECT_GT(behind, 60) << "a ring goes every way round";
+    else
+      EXPECT_EQ(behind, 0) << "a cone of 3 degrees keeps to its forward";
+    engine().DestroyImmediate(&ps->object());
+  }
+}
+
 TEST_F(ParticlesTest, LoopingSystemPlaysUntilStoppedAndStopLetsParticlesDie) {
   ParticleSystem* ps = MakeSystem("Exhaust");
   ps->duration = 0.5f;
