@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <barrier>
 #include <chrono>
 #include <cstdio>
@@ -117,7 +118,11 @@ class Clients {
       epoll_event ev{};
       ev.events = EPOLLIN;
       ev.data.u64 = static_cast<uint64_t>(i);
-      epoll_ctl(epoll_, EPOLL_CTL_ADD, h->socket, &ev);
+      if (!h || epoll_ctl(epoll_, EPOLL_CTL_ADD, h->socket, &ev) != 0) {
+        // A driver cannot leave its barrier half set up: the run ends here, saying why.
+        std::fprintf(stderr, "bench_rooms: cannot open client socket %d of %d (the open-files limit?)\n", i + 1, count);
+        std::exit(2);
+      }
       hosts_.push_back(h);
     }
   }
@@ -252,7 +257,7 @@ std::string CoresText(const std::vector<int>& cpus) {
 
 // With --realtime the measuring threads run first-in-first-out above all ordinary work on their
 // cores, as on cores of their own. Safe because none of them spins: each sleeps on its socket.
-bool g_realtime = false;
+std::atomic<bool> g_realtime{false};
 
 // Pins the calling thread to `cpu` and, where allowed, raises its share over other work on that core
 // (a shared machine's builds would otherwise preempt it for milliseconds, which reads as latency).
@@ -261,10 +266,8 @@ void PinThisThread(int cpu) {
   if (g_realtime) {
     sched_param sp{};
     sp.sched_priority = 10;
-    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp) != 0) {
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp) != 0 && g_realtime.exchange(false))
       std::fprintf(stderr, "bench_rooms: --realtime refused, measuring at ordinary priority\n");
-      g_realtime = false;
-    }
   }
   if (cpu < 0) return;
   cpu_set_t set;

@@ -146,6 +146,7 @@ struct BackendServer::Impl {
   engine::BackendContent content;
   std::unique_ptr<Economy> economy;
   std::unique_ptr<Database> db;
+  std::string versionBody;  // the static /v1/version answer, with the schema the start migrated to
   httplib::Server http;
   std::thread thread;
   int port = 0;
@@ -305,9 +306,9 @@ struct BackendServer::Impl {
       Answer(res, 200, {{"status", "ok"}});
     }));
 
-    http.Get("/v1/version", [](const httplib::Request&, httplib::Response& res) {
+    http.Get("/v1/version", [this](const httplib::Request&, httplib::Response& res) {
       // A static answer: the HTTP ceiling the benchmark compares the other operations with.
-      res.set_content(R"({"service":"ironrace-backend","schema":3})", "application/json");
+      res.set_content(versionBody, "application/json");
     });
 
     http.Post("/v1/auth/device", Route([this](const httplib::Request& req, httplib::Response& res) {
@@ -548,7 +549,7 @@ bool BackendServer::Start(std::string& error) {
   s.economy = std::make_unique<Economy>(s.content);
   try {
     s.db = Database::Open(s.options.database);
-    Migrate(*s.db);
+    s.versionBody = nlohmann::json{{"service", "ironrace-backend"}, {"schema", Migrate(*s.db)}}.dump();
     SeedContent(*s.db, s.content);
     s.db->Read([&](Connection& c) {
       s.titleData = nlohmann::json::object();

@@ -25,6 +25,8 @@ void DroneBuilding::Start() {
       break;
     }
     drone->pooled = true;
+    // Built after the scene sized its particle buffers: size this drone's (its blast's too) now.
+    engine::ParticleSystem::ReserveIn(*obj);
     if (drone->explosion && &drone->explosion->object() != obj) {
       // The blast outlives the drone's flight: it stays in the scene, moved to each death.
       drone->explosionOffset = drone->explosion->object().position() - obj->position();
