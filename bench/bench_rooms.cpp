@@ -11,6 +11,13 @@
 // drain after it, and counted in the percentiles however late, or reported lost. The server's CPU is
 // its thread's time over the stream's wall time, both read by the server thread itself.
 //
+// The load is a population of phones, not a lockstep: each client streams on a random phase of its
+// own, its ENet timers run at moments of its own, and a client served late never catches up in a
+// burst. What shows that it stayed so: the busiest millisecond's arrivals beside the 99th
+// percentile's (arrivals_*_per_ms, 40 a millisecond on average at 1000 rooms), how late the drivers
+// sent (send_late_p99_us), the busiest driver's CPU, and the datagrams the kernel dropped for full
+// socket buffers during the stream (udp_rcvbuf_drops, machine-wide).
+//
 // Cores: --server_cpu=N --driver_cpus=LIST (as "8-14" or "8,10-12") place the threads; without them
 // the least busy core this process may use serves and the next ones drive. --realtime schedules the
 // measuring threads first-in-first-out, for a shared machine whose builds would preempt them.
@@ -32,6 +39,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -93,7 +101,8 @@ class BareRelay {
       } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
         const auto i = reinterpret_cast<uintptr_t>(ev.peer->data);
         if ((i ^ 1) < peers_.size() && peers_[i ^ 1]) {
-          ENetPacket* p = enet_packet_create(ev.packet->data, ev.packet->dataLength, 0);
+          ENetPacket* p = enet_packet_create(ev.packet->data, ev.packet->dataLength,
+                                             ev.packet->flags & ENET_PACKET_FLAG_RELIABLE);
           if (enet_peer_send(peers_[i ^ 1], ev.channelID, p) != 0) enet_packet_destroy(p);
         }
         enet_packet_destroy(ev.packet);
@@ -132,7 +141,9 @@ class Clients {
   }
   ENetHost* operator[](std::size_t i) const { return hosts_[i]; }
   // Sleeps up to `wait` (at most kPollInterval), then hands what came to `onEvent` and sends what it
-  // queued; every 100 ms all clients are serviced, for ENet's own timers. The sleep is a timer, not a
+  // queued; every client is also serviced once each 100 ms, for ENet's own timers, each at its own
+  // moment (a sweep of all at once would send their pings and acks to the relay in one burst, as no
+  // population of phones does, and hold the driver's receipts behind it). The sleep is a timer, not a
   // wait on the sockets: a relay's send to a client asleep on its socket pays in its own system call
   // for waking the client's thread (an interrupt to another core, dear in a virtual machine), a cost
   // no remote player's device puts on a real server. So the relay's CPU stays its own, and a receipt
@@ -150,9 +161,16 @@ class Clients {
       n = epoll_wait(epoll_, evs, 64, 0);
       for (int k = 0; k < n; ++k) Service(hosts_[evs[k].data.u64], onEvent);
     } while (n == 64);
-    if (Clock::now() - swept_ >= std::chrono::milliseconds(100)) {
-      swept_ = Clock::now();
-      for (ENetHost* h : hosts_) Service(h, onEvent);
+    // The clients whose turn came since the last call, round and round.
+    const auto now = Clock::now();
+    const auto due = static_cast<std::size_t>(static_cast<double>(hosts_.size()) *
+                                              std::chrono::duration<double>(now - swept_).count() / kSweep.count());
+    if (due > 0) {
+      swept_ = now;
+      for (std::size_t k = 0; k < std::min(due, hosts_.size()); ++k) {
+        Service(hosts_[cursor_], onEvent);
+        cursor_ = (cursor_ + 1) % hosts_.size();
+      }
     }
   }
 
@@ -169,9 +187,52 @@ class Clients {
     }
     if (any) enet_host_flush(h);
   }
+  static constexpr std::chrono::duration<double> kSweep{0.1};
   std::vector<ENetHost*> hosts_;
   int epoll_;
   Clock::time_point swept_ = Clock::now();
+  std::size_t cursor_ = 0;
+};
+
+// A client that connects and leaves again every kEvery, round and round (port 0: none).
+class Churn {
+ public:
+  static constexpr auto kEvery = std::chrono::milliseconds(50);
+  explicit Churn(uint16_t port) {
+    if (port == 0) return;
+    host_ = enet_host_create(nullptr, 1, wire::kChannelCount, 0, 0);
+    address_.port = port;
+    enet_address_set_host_ip(&address_, "127.0.0.1");
+  }
+  ~Churn() {
+    if (host_) enet_host_destroy(host_);
+  }
+  void Step() {
+    if (!host_) return;
+    ENetEvent ev;
+    while (enet_host_service(host_, &ev, 0) > 0) {
+      if (ev.type == ENET_EVENT_TYPE_CONNECT) connected_ = true;
+      if (ev.type == ENET_EVENT_TYPE_DISCONNECT) peer_ = nullptr, connected_ = false;
+      if (ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
+    }
+    const auto now = Clock::now();
+    if (now < next_) return;
+    next_ = now + kEvery;
+    if (!peer_) {
+      // The bare relay pairs peers by this index: the last slot has no partner.
+      peer_ = enet_host_connect(host_, &address_, wire::kChannelCount, static_cast<uint32_t>(kPeerSlots - 1));
+    } else if (connected_) {
+      enet_peer_disconnect(peer_, wire::kByeCode);
+    }
+    enet_host_flush(host_);
+  }
+
+ private:
+  ENetHost* host_ = nullptr;
+  ENetAddress address_{};
+  ENetPeer* peer_ = nullptr;
+  bool connected_ = false;
+  Clock::time_point next_ = Clock::now();
 };
 
 // ---- Cores
@@ -283,15 +344,41 @@ struct Stream {
   Clock::time_point t0 = Clock::now();  // the epoch of the states' time stamps
   Clock::time_point start;
   std::atomic<bool> started{false};
+  // States sent in each millisecond of the stream, by all drivers: how bunched the arrivals are.
+  static constexpr int kBins = static_cast<int>(kSeconds * 1000);
+  std::vector<std::atomic<uint32_t>> sentPerMs = std::vector<std::atomic<uint32_t>>(kBins);
   Clock::time_point End() const {
     return start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kSeconds));
+  }
+  void CountSend(Clock::time_point now) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
+    if (ms >= 0 && ms < kBins) sentPerMs[static_cast<size_t>(ms)].fetch_add(1, std::memory_order_relaxed);
   }
 };
 
 struct LoadResult {
   std::vector<int32_t> latencies;
+  std::vector<int32_t> sendLateness;  // how long after its due time each state left its driver
   uint64_t sent = 0;
+  double driverCpuPct = 0;            // the busiest driver's thread over the stream
 };
+
+// Machine-wide datagrams the kernel dropped for a full socket buffer (other work counts too).
+uint64_t UdpReceiveBufferErrors() {
+  uint64_t errors = 0;
+  std::FILE* f = std::fopen("/proc/net/snmp", "r");
+  if (!f) return 0;
+  char head[1024], values[1024];
+  while (std::fgets(head, sizeof head, f) && std::fgets(values, sizeof values, f)) {
+    if (std::strncmp(head, "Udp:", 4) != 0) continue;
+    // The fifth number after "Udp:" is RcvbufErrors.
+    unsigned long long v[5] = {};
+    if (std::sscanf(values, "Udp: %llu %llu %llu %llu %llu", &v[0], &v[1], &v[2], &v[3], &v[4]) == 5) errors = v[4];
+    break;
+  }
+  std::fclose(f);
+  return errors;
+}
 
 struct StartStream {
   Stream* stream;
@@ -305,7 +392,7 @@ using Barrier = std::barrier<StartStream>;
 // Rooms [firstRoom, firstRoom + rooms) from one driver thread: 2 peers a room. For the room service each
 // pair joins one room and owns one networked object; the bare relay pairs peers 2k and 2k+1 by the
 // index each passes with its connect.
-LoadResult Drive(uint16_t port, int firstRoom, int rooms, int allRooms, bool roomService, Stream& stream,
+LoadResult Drive(uint16_t port, int firstRoom, int rooms, bool roomService, Stream& stream,
                  Barrier& ready) {
   const int peers = rooms * 2;
   const int firstPeer = firstRoom * 2;
@@ -375,32 +462,69 @@ LoadResult Drive(uint16_t port, int firstRoom, int rooms, int allRooms, bool roo
   } else {
     for (int i = 0; i < peers; ++i) actor[static_cast<size_t>(i)] = 1 + i % 2;
   }
+  // ENet keeps a peer alive with pings timed from the last reliable exchange, on both ends. Set up
+  // in bulk, every peer would have had its last one in the same few milliseconds and so ping with
+  // all the others for the whole run; phones that joined at unrelated moments do not. So each peer
+  // sends one reliable message at a random moment of the half second before the stream (the bare
+  // relay forwards it as it came), and the pings on both ends spread out with it.
+  std::mt19937 random(static_cast<uint32_t>(firstPeer) + 1);
+  {
+    constexpr auto kSettle = std::chrono::milliseconds(500);
+    std::uniform_int_distribution<int64_t> at(0, std::chrono::duration_cast<microseconds>(kSettle).count() - 1);
+    std::vector<std::pair<Clock::time_point, int>> settle;
+    const auto from = Clock::now();
+    for (int i = 0; i < peers; ++i) settle.emplace_back(from + microseconds(at(random)), i);
+    std::sort(settle.begin(), settle.end());
+    for (auto& [when, i] : settle) {
+      while (Clock::now() < when) pump(std::chrono::duration_cast<microseconds>(when - Clock::now()));
+      const int view = actor[static_cast<size_t>(i)] * wire::kViewsPerActor + 1;
+      send(i, wire::Call{view, "Settle", wire::CallTarget::Others, {}}, 0, true, true);
+    }
+  }
   // Serviced, so that the server does not time them out, while the other drivers finish setting up.
   (void)ready.arrive();
   while (!stream.started.load(std::memory_order_acquire)) pump(microseconds(1000));
-  // The stream: every peer at 20 Hz, all drivers' peers spread evenly over the 50 ms, so a driver's
-  // peers fall due in the order of their index, round and round.
+  // The stream: every peer at 20 Hz on a phase of its own, drawn at random once and kept, as phones
+  // that joined at unrelated moments do. A peer its driver serves late sends one state then and keeps
+  // its phase: a phone that stalled sends its latest state, never the ones it missed in a burst.
   const auto end = stream.End();
+  constexpr auto kPeriod = std::chrono::milliseconds(50);
   std::vector<Clock::time_point> due(static_cast<size_t>(peers));
-  for (int i = 0; i < peers; ++i)
-    due[static_cast<size_t>(i)] = stream.start + microseconds(50000LL * (firstPeer + i) / (allRooms * 2));
+  std::uniform_int_distribution<int64_t> phase(0, std::chrono::duration_cast<microseconds>(kPeriod).count() - 1);
+  for (int i = 0; i < peers; ++i) due[static_cast<size_t>(i)] = stream.start + microseconds(phase(random));
+  // Peers in the order they fall due, round and round.
+  std::vector<int> order(static_cast<size_t>(peers));
+  for (int i = 0; i < peers; ++i) order[static_cast<size_t>(i)] = i;
+  std::sort(order.begin(), order.end(), [&](int x, int y) { return due[static_cast<size_t>(x)] < due[static_cast<size_t>(y)]; });
   r.latencies.clear();
   r.latencies.reserve(static_cast<size_t>(20 * kSeconds * peers) + 64);
+  r.sendLateness.reserve(r.latencies.capacity());
+  // Players come and go while others race: with 1000 rooms of two-minute battles some 17 connect
+  // and 17 leave each second. The first driver keeps one more client coming and going, 10 of each
+  // a second, unmeasured.
+  Churn churn(firstRoom == 0 ? port : 0);
+  const double cpu0 = ThreadCpuSeconds();
   std::size_t next = 0;
   for (;;) {
-    const auto now = Clock::now();
-    if (now >= end) break;
-    while (due[next] <= now) {
-      const int view = actor[next] * wire::kViewsPerActor + 1;
-      send(static_cast<int>(next),
-           wire::State{view, {MicrosSince(stream.t0), engine::Vec3{1, 2, 3}, engine::Quat{1, 0, 0, 0}, 4.0f, 0.5f}},
+    if (Clock::now() >= end) break;
+    churn.Step();
+    for (;;) {
+      const int i = order[next];
+      auto& d = due[static_cast<size_t>(i)];
+      const auto now = Clock::now();
+      if (d > now) break;
+      const int view = actor[static_cast<size_t>(i)] * wire::kViewsPerActor + 1;
+      send(i, wire::State{view, {MicrosSince(stream.t0), engine::Vec3{1, 2, 3}, engine::Quat{1, 0, 0, 0}, 4.0f, 0.5f}},
            wire::kStateChannel, false, true);
       ++r.sent;
-      due[next] += std::chrono::milliseconds(50);
-      next = (next + 1) % due.size();
+      stream.CountSend(now);
+      r.sendLateness.push_back(static_cast<int32_t>(std::chrono::duration_cast<microseconds>(now - d).count()));
+      do d += kPeriod; while (d <= now);
+      next = (next + 1) % order.size();
     }
-    pump(std::chrono::duration_cast<microseconds>(std::min(due[next], end) - Clock::now()));
+    pump(std::chrono::duration_cast<microseconds>(std::min(due[static_cast<size_t>(order[next])], end) - Clock::now()));
   }
+  r.driverCpuPct = 100.0 * (ThreadCpuSeconds() - cpu0) / kSeconds;
   // What is still on its way is counted when it comes, however late, until the drain ends.
   const auto drained = Clock::now() + kDrain;
   while (r.latencies.size() < r.sent && Clock::now() < drained) pump(microseconds(1000));
@@ -418,7 +542,7 @@ LoadResult DriveAll(uint16_t port, int rooms, bool roomService, Stream& stream) 
     const int first = rooms * k / threads, last = rooms * (k + 1) / threads;
     ts.emplace_back([&, k, first, last] {
       if (!cpus.empty()) PinThisThread(cpus[static_cast<size_t>(k)]);
-      parts[static_cast<size_t>(k)] = Drive(port, first, last - first, rooms, roomService, stream, ready);
+      parts[static_cast<size_t>(k)] = Drive(port, first, last - first, roomService, stream, ready);
     });
   }
   for (auto& t : ts) t.join();
@@ -426,6 +550,8 @@ LoadResult DriveAll(uint16_t port, int rooms, bool roomService, Stream& stream) 
   for (auto& p : parts) {
     all.sent += p.sent;
     all.latencies.insert(all.latencies.end(), p.latencies.begin(), p.latencies.end());
+    all.sendLateness.insert(all.sendLateness.end(), p.sendLateness.begin(), p.sendLateness.end());
+    all.driverCpuPct = std::max(all.driverCpuPct, p.driverCpuPct);
   }
   return all;
 }
@@ -434,6 +560,7 @@ LoadResult DriveAll(uint16_t port, int rooms, bool roomService, Stream& stream) 
 struct ServerLoad {
   double cpuSeconds = 0;
   double wallSeconds = 0;
+  uint64_t rcvbufDrops = 0;  // machine-wide, over the stream
   long preempted = 0;  // involuntary context switches: something else took the server's core
 };
 
@@ -455,12 +582,14 @@ ServerLoad ServeAndMeasure(std::atomic<bool>& stop, const Stream& stream, Servic
       if (!stream.started.load(std::memory_order_acquire)) continue;
       cpu0 = ThreadCpuSeconds();
       switches0 = ThreadInvoluntarySwitches();
+      load.rcvbufDrops = UdpReceiveBufferErrors();
       wall0 = Clock::now();
     }
     const auto now = Clock::now();
     if (now >= stream.End()) {
       load.cpuSeconds = ThreadCpuSeconds() - cpu0;
       load.preempted = ThreadInvoluntarySwitches() - switches0;
+      load.rcvbufDrops = UdpReceiveBufferErrors() - load.rcvbufDrops;
       load.wallSeconds = std::chrono::duration<double>(now - wall0).count();
       done = true;
     }
@@ -468,12 +597,22 @@ ServerLoad ServeAndMeasure(std::atomic<bool>& stop, const Stream& stream, Servic
   return load;
 }
 
-void Report(benchmark::State& state, LoadResult& r, const ServerLoad& server) {
+double Percentile(std::vector<int32_t>& v, double p) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  return static_cast<double>(v[static_cast<size_t>(p * static_cast<double>(v.size() - 1))]);
+}
+
+void Report(benchmark::State& state, LoadResult& r, const ServerLoad& server, const Stream& stream) {
   auto& l = r.latencies;
-  std::sort(l.begin(), l.end());
-  auto pct = [&](double p) {
-    return l.empty() ? 0.0 : static_cast<double>(l[static_cast<size_t>(p * static_cast<double>(l.size() - 1))]);
-  };
+  auto pct = [&](double p) { return Percentile(l, p); };
+  std::vector<int32_t> perMs;
+  for (auto& n : stream.sentPerMs) perMs.push_back(static_cast<int32_t>(n.load()));
+  state.counters["arrivals_p99_per_ms"] = Percentile(perMs, 0.99);
+  state.counters["arrivals_max_per_ms"] = perMs.empty() ? 0.0 : static_cast<double>(perMs.back());
+  state.counters["send_late_p99_us"] = Percentile(r.sendLateness, 0.99);
+  state.counters["driver_cpu_pct"] = r.driverCpuPct;
+  state.counters["udp_rcvbuf_drops"] = static_cast<double>(server.rcvbufDrops);
   const double lost = r.sent > l.size() ? static_cast<double>(r.sent - l.size()) : 0.0;
   state.counters["p50_us"] = pct(0.50);
   state.counters["p99_us"] = pct(0.99);
@@ -508,7 +647,7 @@ void BM_RoomServiceRelay(benchmark::State& state) {
     LoadResult r = DriveAll(server.Port(), rooms, true, stream);
     stop = true;
     t.join();
-    Report(state, r, load);
+    Report(state, r, load, stream);
     state.counters["refused"] = static_cast<double>(server.stats().refused);
     state.counters["rooms"] = static_cast<double>(server.RoomCount());
   }
@@ -529,7 +668,7 @@ void BM_BareEnetRelay(benchmark::State& state) {
     LoadResult r = DriveAll(relay.port, rooms, false, stream);
     stop = true;
     t.join();
-    Report(state, r, load);
+    Report(state, r, load, stream);
   }
 }
 

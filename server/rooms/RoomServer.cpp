@@ -14,7 +14,11 @@ namespace wire = engine::wire;
 
 namespace {
 
-std::string Quoted(const std::string& s) { return "\"" + s.substr(0, wire::kMaxNameLength) + "\""; }
+std::string Quoted(const std::string& s) {
+  std::string q = "\"";
+  q.append(s, 0, wire::kMaxNameLength);
+  return q += '"';
+}
 
 }  // namespace
 
@@ -104,6 +108,11 @@ void RoomServer::OnConnect(ENetPeer* peer) {
   peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
   // Minimum and maximum: a peer silent this long is gone, however its round trips looked.
   enet_peer_timeout(peer, 0, config_.timeoutMs, config_.timeoutMs);
+  // ENet pings every peer on one fixed interval. Peers that came together (a reconnect after a
+  // restart, a tournament's start) are so pinged together for good, hundreds in one send and their
+  // acknowledgements in one read: spread the intervals, and such a crowd drifts apart within a few
+  // pings.
+  enet_peer_ping_interval(peer, kPingIntervalMs + pingSpread_(random_));
   Client& c = clients_[id];
   c.peer = peer;
   c.id = id;

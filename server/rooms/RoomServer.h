@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -125,6 +126,11 @@ class RoomServer {
   Client* ClientOf(ENetPeer* peer);
   Room* RoomOf(const Client& c);
   void Log(engine::LogLevel level, const std::string& text);
+
+  static constexpr uint32_t kPingIntervalMs = 1000;  // the least; about the rate ENet settles at by default
+  static constexpr uint32_t kPingSpreadMs = 200;
+  std::minstd_rand random_{std::random_device{}()};
+  std::uniform_int_distribution<uint32_t> pingSpread_{0, kPingSpreadMs - 1};
 
   ServerConfig config_;
   ENetHost* host_ = nullptr;

@@ -46,6 +46,12 @@ int PumpHost(ENetHost* host, std::chrono::microseconds wait, OnEvent&& onEvent, 
   SocketReadable(host, wait);  // whether or not anything came, ENet's timers are due a service
   int handled = 0;
   for (;;) {
+    // ENet sends a reliable bandwidth-limit command to every connected peer at its next throttle
+    // tick (once a second) after any peer connects or leaves: with thousands connected and players
+    // coming and going, a send to every one of them in one walk, each second, which holds the
+    // socket unread for tens of milliseconds and overflows it. A host of unlimited bandwidth has
+    // nothing to tell: its connect already said "unlimited", and the command would say it again.
+    if (host->incomingBandwidth == 0 && host->outgoingBandwidth == 0) host->recalculateBandwidthLimits = 0;
     const auto began = std::chrono::steady_clock::now();
     ENetEvent ev;
     // Sends what the last batch queued, reads what waits (at most 256 datagrams), runs pings,

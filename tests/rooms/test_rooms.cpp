@@ -3,6 +3,12 @@
 // stream, and a client that vanishes.
 #include <gmock/gmock.h>
 
+#include <enet/protocol.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <map>
+
 #include "rooms/rooms_fixture.h"
 
 namespace {
@@ -285,6 +291,150 @@ TEST_F(ShortTimeoutTest, AVanishedPeerIsDetectedAndItsRoomTold) {
   EXPECT_EQ(server_.stats().timeouts, 1u);
   EXPECT_EQ(a->PlayerCount(), 1);
   EXPECT_TRUE(a->IsMasterClient());
+}
+
+// A bare ENet client that notes every protocol command the server sends it (pings, bandwidth limits,
+// acknowledgements...), with the time it came: what the relay costs its peers below the messages.
+class CommandListener {
+ public:
+  using Clock = std::chrono::steady_clock;
+  explicit CommandListener(uint16_t port) {
+    host_ = enet_host_create(nullptr, 1, engine::wire::kChannelCount, 0, 0);
+    host_->intercept = &CommandListener::Intercept;
+    Heard()[host_] = this;
+    ENetAddress a{};
+    enet_address_set_host_ip(&a, "127.0.0.1");
+    a.port = port;
+    enet_host_connect(host_, &a, engine::wire::kChannelCount, 0);
+  }
+  ~CommandListener() {
+    Heard().erase(host_);
+    enet_host_destroy(host_);
+  }
+  void Service() {
+    ENetEvent ev;
+    while (enet_host_service(host_, &ev, 0) > 0) {
+      if (ev.type == ENET_EVENT_TYPE_CONNECT) connected = true;
+      if (ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
+    }
+  }
+  int Count(int command) const {
+    return static_cast<int>(std::count_if(heard.begin(), heard.end(), [&](auto& h) { return h.first == command; }));
+  }
+  // The median time between two commands of this kind, in milliseconds (0 with fewer than two).
+  double MedianGapMs(int command) const {
+    std::vector<double> gaps;
+    Clock::time_point last{};
+    for (auto& [c, t] : heard) {
+      if (c != command) continue;
+      if (last != Clock::time_point{}) gaps.push_back(std::chrono::duration<double, std::milli>(t - last).count());
+      last = t;
+    }
+    if (gaps.empty()) return 0;
+    std::sort(gaps.begin(), gaps.end());
+    return gaps[gaps.size() / 2];
+  }
+  bool connected = false;
+  std::vector<std::pair<int, Clock::time_point>> heard;
+
+ private:
+  static std::map<const ENetHost*, CommandListener*>& Heard() {
+    static std::map<const ENetHost*, CommandListener*> m;
+    return m;
+  }
+  // Walks the datagram's commands by their sizes in ENet's protocol header; hands it on unchanged.
+  static int ENET_CALLBACK Intercept(ENetHost* host, ENetEvent*) {
+    auto it = Heard().find(host);
+    const uint8_t* d = host->receivedData;
+    const std::size_t n = host->receivedDataLength;
+    if (it == Heard().end() || n < 2) return 0;
+    const unsigned peerId = static_cast<unsigned>(d[0] << 8 | d[1]);
+    if (peerId & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) return 0;
+    std::size_t at = (peerId & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? 4 : 2;
+    auto be16 = [&](std::size_t i) { return static_cast<std::size_t>(d[i] << 8 | d[i + 1]); };
+    while (at + sizeof(ENetProtocolCommandHeader) <= n) {
+      const int command = d[at] & ENET_PROTOCOL_COMMAND_MASK;
+      std::size_t size = 0, lengthAt = 0;  // lengthAt: where a send's data length sits, 0 for none
+      switch (command) {
+        case ENET_PROTOCOL_COMMAND_ACKNOWLEDGE: size = sizeof(ENetProtocolAcknowledge); break;
+        case ENET_PROTOCOL_COMMAND_CONNECT: size = sizeof(ENetProtocolConnect); break;
+        case ENET_PROTOCOL_COMMAND_VERIFY_CONNECT: size = sizeof(ENetProtocolVerifyConnect); break;
+        case ENET_PROTOCOL_COMMAND_DISCONNECT: size = sizeof(ENetProtocolDisconnect); break;
+        case ENET_PROTOCOL_COMMAND_PING: size = sizeof(ENetProtocolPing); break;
+        case ENET_PROTOCOL_COMMAND_BANDWIDTH_LIMIT: size = sizeof(ENetProtocolBandwidthLimit); break;
+        case ENET_PROTOCOL_COMMAND_THROTTLE_CONFIGURE: size = sizeof(ENetProtocolThrottleConfigure); break;
+        case ENET_PROTOCOL_COMMAND_SEND_RELIABLE:
+          size = sizeof(ENetProtocolSendReliable);
+          lengthAt = offsetof(ENetProtocolSendReliable, dataLength);
+          break;
+        case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE:
+          size = sizeof(ENetProtocolSendUnreliable);
+          lengthAt = offsetof(ENetProtocolSendUnreliable, dataLength);
+          break;
+        case ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED:
+          size = sizeof(ENetProtocolSendUnsequenced);
+          lengthAt = offsetof(ENetProtocolSendUnsequenced, dataLength);
+          break;
+        case ENET_PROTOCOL_COMMAND_SEND_FRAGMENT:
+        case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT:
+          size = sizeof(ENetProtocolSendFragment);
+          lengthAt = offsetof(ENetProtocolSendFragment, dataLength);
+          break;
+        default: return 0;
+      }
+      if (at + size > n) return 0;
+      if (lengthAt) size += be16(at + lengthAt);
+      it->second->heard.emplace_back(command, Clock::now());
+      at += size;
+    }
+    return 0;
+  }
+  ENetHost* host_ = nullptr;
+};
+
+class RelayUpkeepTest : public testsupport::RoomsTest {
+ protected:
+  std::vector<std::unique_ptr<CommandListener>> Listeners(int n) {
+    std::vector<std::unique_ptr<CommandListener>> ls;
+    for (int i = 0; i < n; ++i) ls.push_back(std::make_unique<CommandListener>(server_.Port()));
+    EXPECT_TRUE(PumpUntil([&] {
+      for (auto& l : ls) l->Service();
+      return std::all_of(ls.begin(), ls.end(), [](auto& l) { return l->connected; });
+    }));
+    return ls;
+  }
+  void PumpListeners(std::vector<std::unique_ptr<CommandListener>>& ls, double seconds) {
+    PumpUntil([&] {
+      for (auto& l : ls) l->Service();
+      return false;
+    }, seconds);
+  }
+};
+
+// ENet's own habit would send every connected peer a bandwidth limit within a second of any peer
+// coming or going: with thousands connected, a send to all of them each second.
+TEST_F(RelayUpkeepTest, PeersAlreadyConnectedAreToldNothingWhenOthersComeAndGo) {
+  auto first = Listeners(1);
+  {
+    auto others = Listeners(3);
+    PumpListeners(others, 0.2);
+  }  // and they leave at once
+  PumpListeners(first, 1.3);  // past the host's once-a-second throttle tick
+  EXPECT_EQ(first[0]->Count(ENET_PROTOCOL_COMMAND_BANDWIDTH_LIMIT), 0);
+  EXPECT_GE(first[0]->Count(ENET_PROTOCOL_COMMAND_PING), 1) << "the listener hears the server at all";
+}
+
+// Peers that connected together must not be kept alive together for good (hundreds of pings in one
+// send, every second): each is pinged on an interval of its own, about as often as ENet would.
+TEST_F(RelayUpkeepTest, PeersThatCameTogetherArePingedOnIntervalsOfTheirOwn) {
+  auto ls = Listeners(12);
+  PumpListeners(ls, 3.5);
+  std::vector<double> gaps;
+  for (auto& l : ls) gaps.push_back(l->MedianGapMs(ENET_PROTOCOL_COMMAND_PING));
+  const auto [lo, hi] = std::minmax_element(gaps.begin(), gaps.end());
+  EXPECT_GT(*lo, 800.0);
+  EXPECT_LT(*hi, 1400.0);
+  EXPECT_GT(*hi - *lo, 50.0) << "all twelve pinged on one interval";
 }
 
 TEST_F(RoomServiceTest, AClientLearnsWhenTheServiceIsUnreachable) {
