@@ -97,12 +97,6 @@ RoomServer::Client* RoomServer::ClientOf(ENetPeer* peer) {
   return it == clients_.end() ? nullptr : &it->second;
 }
 
-RoomServer::Room* RoomServer::RoomOf(const Client& c) {
-  if (c.room.empty()) return nullptr;
-  auto it = rooms_.find(c.room);
-  return it == rooms_.end() ? nullptr : &it->second;
-}
-
 void RoomServer::OnConnect(ENetPeer* peer) {
   const uint32_t id = nextClient_++;
   peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
@@ -207,19 +201,19 @@ void RoomServer::Handle(Client& c, uint8_t channel, wire::Message& msg) {
     return best;
   };
   if (std::holds_alternative<JoinRandom>(msg)) {
-    if (!c.room.empty()) return Fail(c, Op::JoinRandom, errors::kInvalid, errors::kAlreadyInRoomText);
+    if (c.room) return Fail(c, Op::JoinRandom, errors::kInvalid, errors::kAlreadyInRoomText);
     Room* best = openRoom();
     if (!best) return Fail(c, Op::JoinRandom, errors::kNoRoom, errors::kNoRoomText);
     return JoinInto(c, *best, false);
   }
   if (auto* m = std::get_if<JoinRandomOrCreate>(&msg)) {
-    if (!c.room.empty()) return Fail(c, Op::CreateRoom, errors::kInvalid, errors::kAlreadyInRoomText);
+    if (c.room) return Fail(c, Op::CreateRoom, errors::kInvalid, errors::kAlreadyInRoomText);
     if (Room* best = openRoom()) return JoinInto(c, *best, false);
     CreateRoom create = std::move(m->room);  // no open room: this one is created, as by CreateRoom
     msg = std::move(create);
   }
   if (auto* m = std::get_if<CreateRoom>(&msg)) {
-    if (!c.room.empty()) return Fail(c, Op::CreateRoom, errors::kInvalid, errors::kAlreadyInRoomText);
+    if (c.room) return Fail(c, Op::CreateRoom, errors::kInvalid, errors::kAlreadyInRoomText);
     if (m->maxPlayers < 1 || m->maxPlayers > std::min(config_.maxPlayersPerRoom, kMaxRoomPlayers))
       return Fail(c, Op::CreateRoom, errors::kInvalid, errors::kInvalidText);
     if (rooms_.count(m->name)) return Fail(c, Op::CreateRoom, errors::kRoomExists, errors::kRoomExistsText);
@@ -234,7 +228,7 @@ void RoomServer::Handle(Client& c, uint8_t channel, wire::Message& msg) {
     return JoinInto(c, r, true);
   }
   if (auto* m = std::get_if<JoinRoom>(&msg)) {
-    if (!c.room.empty()) return Fail(c, Op::JoinRoom, errors::kInvalid, errors::kAlreadyInRoomText);
+    if (c.room) return Fail(c, Op::JoinRoom, errors::kInvalid, errors::kAlreadyInRoomText);
     auto it = rooms_.find(m->name);
     if (it == rooms_.end()) return Fail(c, Op::JoinRoom, errors::kRoomNotFound, errors::kRoomNotFoundText);
     if (static_cast<int>(it->second.members.size()) >= it->second.maxPlayers)
@@ -242,7 +236,7 @@ void RoomServer::Handle(Client& c, uint8_t channel, wire::Message& msg) {
     return JoinInto(c, it->second, false);
   }
   if (std::holds_alternative<wire::LeaveRoom>(msg)) {
-    if (c.room.empty()) return;  // leaving twice is harmless
+    if (!c.room) return;  // leaving twice is harmless
     return LeaveRoom(c, true);
   }
 
@@ -293,7 +287,7 @@ void RoomServer::Handle(Client& c, uint8_t channel, wire::Message& msg) {
 }
 
 void RoomServer::JoinInto(Client& c, Room& r, bool created) {
-  c.room = r.name;
+  c.room = &r;
   c.actor = r.nextActor++;
   if (r.members.empty()) r.master = c.actor;
   r.members.push_back(c.id);
@@ -315,7 +309,7 @@ void RoomServer::JoinInto(Client& c, Room& r, bool created) {
 
 void RoomServer::LeaveRoom(Client& c, bool tellLeaver) {
   Room* r = RoomOf(c);
-  c.room.clear();
+  c.room = nullptr;
   const int actor = c.actor;
   c.actor = 0;
   if (tellLeaver) Send(c, wire::Left{});

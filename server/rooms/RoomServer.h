@@ -89,12 +89,13 @@ class RoomServer {
   const ServerStats& stats() const { return stats_; }
 
  private:
+  struct Room;
   struct Client {
     ENetPeer* peer = nullptr;
     uint32_t id = 0;
     bool greeted = false;
     std::string nick;
-    std::string room;  // empty: in no room
+    Room* room = nullptr;  // none: in no room (a room lives in rooms_ until its last member leaves)
     int actor = 0;
     int badMessages = 0;
   };
@@ -124,7 +125,7 @@ class RoomServer {
   void JoinInto(Client& c, Room& r, bool created);
   void LeaveRoom(Client& c, bool tellLeaver);
   Client* ClientOf(ENetPeer* peer);
-  Room* RoomOf(const Client& c);
+  static Room* RoomOf(const Client& c) { return c.room; }
   void Log(engine::LogLevel level, const std::string& text);
 
   static constexpr uint32_t kPingIntervalMs = 1000;  // the least; about the rate ENet settles at by default
