@@ -166,7 +166,9 @@ class Clients {
     const auto due = static_cast<std::size_t>(static_cast<double>(hosts_.size()) *
                                               std::chrono::duration<double>(now - swept_).count() / kSweep.count());
     if (due > 0) {
-      swept_ = now;
+      swept_ += std::chrono::duration_cast<Clock::duration>(kSweep * static_cast<double>(due) /
+                                                            static_cast<double>(hosts_.size()));
+      if (due >= hosts_.size()) swept_ = now;  // a long stall: everyone once, then on again from here
       for (std::size_t k = 0; k < std::min(due, hosts_.size()); ++k) {
         Service(hosts_[cursor_], onEvent);
         cursor_ = (cursor_ + 1) % hosts_.size();
