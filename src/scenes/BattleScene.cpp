@@ -9,6 +9,7 @@
 #include "battle/LevelManager.h"
 #include "battle/core/Layers.h"
 #include "effects/CubeParticles.h"
+#include "effects/DisolveEffect.h"
 #include "effects/EffectLooks.h"
 #include "effects/EffectManager.h"
 #include "effects/EnergyEffect.h"
@@ -379,7 +380,15 @@ PlayerTank* BuildPlayer(engine::Engine& e, const TankOptions& tuning) {
   auto* playerObj = Make(e, "PlayerTank");
   TankOptions po = tuning;
   po.name = "PlayerTank";
-  return BuildPlayerTank(*playerObj, po);
+  PlayerTank* tank = BuildPlayerTank(*playerObj, po);
+  // The aiming line's two points are made room for now, and the respawn's dissolve material put at rest,
+  // so that the first charge and the first respawn allocate nothing.
+  if (engine::LineRenderer* line = tank->lineRenderer) {
+    line->SetPositionCount(2);
+    line->SetPositionCount(0);
+  }
+  if (tank->Dissolve) tank->Dissolve->Prepare();
+  return tank;
 }
 
 // The roadside enemies of the battle's route, placed under the manager's object while it is inactive.
