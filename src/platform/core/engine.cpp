@@ -41,6 +41,7 @@ Engine::Engine(EngineConfig config)
   ticks_.reserve(1024);
   routines_.reserve(256);
   spare_routines_.reserve(256);
+  calls_.reserve(256);  // scheduled calls pending at once in a busy battle, with room to spare
   // States made ahead: a battle's routines at their busiest fit without allocating mid-race.
   for (int i = 0; i < 64; ++i) spare_routines_.push_back(std::make_unique<RoutineState>());
 }
@@ -75,8 +76,14 @@ SceneObject* Engine::CreateObject(std::string name, SceneObject* parent) {
   } else {
     raw->index_ = objects_.size();
     objects_.push_back(std::move(obj));
-    // Every slot may come free at once: the free list grows with the object list, not at a destroy.
-    if (free_slots_.capacity() < objects_.capacity()) free_slots_.reserve(objects_.capacity());
+    // Every slot may come free at once: the free list and the destroy buffers grow with the object list,
+    // not at a destroy.
+    if (free_slots_.capacity() < objects_.capacity()) {
+      free_slots_.reserve(objects_.capacity());
+      pending_destroy_.reserve(objects_.capacity());
+      free_stack_.reserve(objects_.capacity());
+      free_order_.reserve(objects_.capacity());
+    }
   }
   ++live_objects_;
   if (parent) raw->SetParent(parent, false);
