@@ -65,7 +65,7 @@ void BM_HeadlessBattleLongestRoute(benchmark::State& state) {
   const bool trace = std::getenv("IRONRACE_ALLOC_TRACE") != nullptr;
   std::vector<double> frameUs;
   double simSeconds = 0, wallSeconds = 0;
-  uint64_t bulletFresh = 0, frames = 0, countedFrames = 0, allocs = 0, allocFrames = 0, shotFrames = 0, shotAllocs = 0, maxAllocs = 0;
+  uint64_t bulletFresh = 0, frames = 0, countedFrames = 0, endFrameAllocs = 0, allocs = 0, allocFrames = 0, shotFrames = 0, shotAllocs = 0, maxAllocs = 0;
   for (auto _ : state) {
     state.PauseTiming();
     engine::EngineConfig config;
@@ -107,6 +107,12 @@ void BM_HeadlessBattleLongestRoute(benchmark::State& state) {
       simSeconds += eng.time().deltaTime;
       ++frames;
       if (!started) continue;  // the start-up frames build and fill everything once
+      // The frame that decides the race ends the battle: it books the result with the backend and opens
+      // the result screen. Counted apart, not as a battle frame.
+      if (auto* lm = ironrace::LevelManager::Instance(); !lm || !lm->IsStarted()) {
+        endFrameAllocs += a;
+        continue;
+      }
       const bool shot = runner.pilot()->chargedShots != shotsBefore;
       // Charged-shell frames count with the rest: the goal covers them too. allocs_per_shell tells them apart.
       if (shot) {
@@ -135,7 +141,7 @@ void BM_HeadlessBattleLongestRoute(benchmark::State& state) {
   state.counters["frame_median_us"] = pct(0.5);
   state.counters["frame_p99_us"] = pct(0.99);
   state.counters["frame_max_us"] = frameUs.empty() ? 0 : frameUs.back();
-  // Per frame after the start (the start-up frames and those after the race is decided are left out).
+  // Per frame from the start until the race is decided (the frame that decides it is end_frame_allocs).
   state.counters["allocs_per_frame"] =
       countedFrames ? static_cast<double>(allocs) / static_cast<double>(countedFrames) : 0;
   // Bullet's own requests that reached the system heap (its recycling allocator serves the rest).
@@ -143,6 +149,7 @@ void BM_HeadlessBattleLongestRoute(benchmark::State& state) {
       countedFrames ? static_cast<double>(bulletFresh) / static_cast<double>(countedFrames) : 0;
   state.counters["frames_with_allocs"] = static_cast<double>(allocFrames);
   state.counters["max_allocs_in_a_frame"] = static_cast<double>(maxAllocs);
+  state.counters["end_frame_allocs"] = static_cast<double>(endFrameAllocs) / static_cast<double>(state.iterations());
   state.counters["shell_frames"] = static_cast<double>(shotFrames);
   state.counters["allocs_per_shell"] = shotFrames ? static_cast<double>(shotAllocs) / static_cast<double>(shotFrames) : 0;
   std::error_code ec;
