@@ -450,22 +450,23 @@ void Engine::ResumeRoutines(WaitKind a, WaitKind b, WaitKind c, WaitKind d) {
 
 void Engine::ScheduleCall(Component* c, std::string_view name, float delay, float interval) {
   if (!c || c->destroyed_) return;
-  if (!c->calls_.count(std::string(name))) {
+  auto registered = c->calls_.find(name);
+  if (registered == c->calls_.end()) {
     log::Error("Schedule: '" + (c->object_ ? c->object_->name : std::string("?")) + "' has no call named '" +
                std::string(name) + "'");
     return;
   }
-  calls_.push_back({c, c->alive_, std::string(name), time_.time + std::max(delay, 0.0f), interval, call_order_++});
+  calls_.push_back({c, c->alive_, &registered->first, time_.time + std::max(delay, 0.0f), interval, call_order_++});
 }
 
 void Engine::CancelCalls(Component* c, std::string_view name) {
   for (auto& s : calls_)
-    if (s.owner == c && (name.empty() || s.name == name)) s.owner = nullptr;
+    if (s.owner == c && !s.alive.expired() && (name.empty() || *s.name == name)) s.owner = nullptr;
 }
 
 bool Engine::HasCall(const Component* c, std::string_view name) const {
   for (auto& s : calls_)
-    if (s.owner == c && !s.alive.expired() && (name.empty() || s.name == name)) return true;
+    if (s.owner == c && !s.alive.expired() && (name.empty() || *s.name == name)) return true;
   return false;
 }
 
@@ -480,7 +481,7 @@ void Engine::RunScheduledCalls() {
     }
     if (time_.time < calls_[i].due) continue;
     Component* owner = calls_[i].owner;
-    std::string name = calls_[i].name;  // the call may schedule more and move the vector
+    const std::string& name = *calls_[i].name;  // the owner's, not the vector's: the call may move the vector
     if (calls_[i].interval >= 0) {
       calls_[i].due += std::max(calls_[i].interval, time_.fixedDeltaTime);
     } else {
