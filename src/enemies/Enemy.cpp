@@ -27,7 +27,10 @@ void Enemy::ShowTarget() {
 }
 
 void Enemy::HideTarget() {
-  if (auto* mark = InitTarget.get()) engine().Destroy(mark);
+  if (auto* mark = InitTarget.get()) {
+    if (auto* ui = HudSink::Instance()) ui->ReleaseTargetUI(mark);
+    else engine().Destroy(mark);
+  }
   InitTarget = nullptr;
 }
 

@@ -414,6 +414,7 @@ UIManager* BuildHud(engine::Engine& e, const HudOptions& o) {
 
   // Back to front: floating bars over the world, the HUD, the banner, the screens, the tutorial.
   ui->HealthParent = FullScreen(e, "HealthParent", canvas);
+  ui->TargetParent = FullScreen(e, "TargetParent", canvas);
   ui->HUD = FullScreen(e, "HUD", canvas, false);
   BuildRaceBar(e, *ui, o.progressBarWidth);
   BuildControls(e, *ui);

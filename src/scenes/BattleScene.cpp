@@ -27,6 +27,7 @@
 #include "platform/render/render_world.h"
 #include "platform/render/renderer.h"
 #include "platform/services/room.h"
+#include "platform/ui/ui_system.h"
 #include "profile/GameManager.h"
 #include "scenes/LevelLoader.h"
 #include "scenes/PowerUpsBuilder.h"
@@ -528,8 +529,12 @@ LevelManager* BuildBattleScene(engine::Engine& e, const BattleContent& c, const 
   BuildPowerUps(e, c.powerUps, *lm, *ui);
   FinishHud(*ui, FirstEnemy(enemies, routeKnown ? c.routes[static_cast<std::size_t>(state.RouteIndex)].start
                                                 : engine::Vec3{0}));
+  // The Sniper marks every enemy in its reach at most: their marks are made and parked now.
+  ui->PrepareTargetMarks(enemies->AllEnemies().size());
   // Pooled effects first play mid-battle: their particle buffers are sized now.
   engine::ParticleSystem::ReserveAll(e);
+  // The HUD opens mid-race: the interface's draw list is sized for it now.
+  e.Service<engine::UiSystem>().ReserveDrawList();
   return lm;
 }
 
