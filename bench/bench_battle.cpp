@@ -4,6 +4,10 @@
 //
 // Goals: at least 500 simulated seconds per wall second on one core, p99 frame under 1 ms, and no
 // allocation in a frame once the battle runs, charged-shell frames included (shells are pooled).
+//
+// To look for allocations the default battle never meets, these override its set-up:
+// IRONRACE_BENCH_ROUTE=N, IRONRACE_BENCH_SEED=N, IRONRACE_BENCH_LOADOUT=KIND,... and
+// IRONRACE_BENCH_AI_LOADOUT=KIND,... (kind names as in the game's --loadout).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -37,26 +41,42 @@ void BM_HeadlessBattleLongestRoute(benchmark::State& state) {
     state.SkipWithError(error.c_str());
     return;
   }
-  const int route = benchsupport::LongestRoute(*content);
+  int route = benchsupport::LongestRoute(*content);
+  uint64_t seed = 99;
+  using K = ironrace::PowerUpTypes;
+  // The ground-targeted kinds and the wall for the pilot; the attacks, heal and armour for the AI.
+  std::vector<K> loadout{K::AirStrike, K::Napalm, K::SmokeScreen, K::Decoy, K::Plasma, K::Block};
+  std::vector<K> aiLoadout{K::Fire, K::SlowDownOther, K::Plasma, K::Block, K::Heal, K::Armor};
+  if (const char* v = std::getenv("IRONRACE_BENCH_ROUTE")) route = std::atoi(v);
+  if (const char* v = std::getenv("IRONRACE_BENCH_SEED")) seed = std::strtoull(v, nullptr, 10);
+  const char* loadoutText = std::getenv("IRONRACE_BENCH_LOADOUT");
+  const char* aiLoadoutText = std::getenv("IRONRACE_BENCH_AI_LOADOUT");
+  if ((loadoutText && !ironrace::ParseLoadout(loadoutText, loadout, error)) ||
+      (aiLoadoutText && !ironrace::ParseLoadout(aiLoadoutText, aiLoadout, error))) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  if (route < 0 || route >= static_cast<int>(content->routes.size())) {
+    state.SkipWithError("IRONRACE_BENCH_ROUTE names no route of the content");
+    return;
+  }
 
   // IRONRACE_ALLOC_TRACE=1: a backtrace of every allocation in a counted frame goes to standard error.
   const bool trace = std::getenv("IRONRACE_ALLOC_TRACE") != nullptr;
   std::vector<double> frameUs;
   double simSeconds = 0, wallSeconds = 0;
-  uint64_t bulletFresh = 0, frames = 0, allocs = 0, allocFrames = 0, shotFrames = 0, shotAllocs = 0, maxAllocs = 0;
+  uint64_t bulletFresh = 0, frames = 0, countedFrames = 0, endFrameAllocs = 0, allocs = 0, allocFrames = 0, shotFrames = 0, shotAllocs = 0, maxAllocs = 0;
   for (auto _ : state) {
     state.PauseTiming();
     engine::EngineConfig config;
-    config.seed = 99;
+    config.seed = seed;
     engine::Engine eng(config);
     ironrace::BattleRunOptions options;
     options.route = route;
     options.mode = ironrace::GameModes::FakeMulti;
-    options.seed = 99;
-    using K = ironrace::PowerUpTypes;
-    // The ground-targeted kinds and the wall for the pilot; the attacks, heal and armour for the AI.
-    options.loadout = std::vector<K>{K::AirStrike, K::Napalm, K::SmokeScreen, K::Decoy, K::Plasma, K::Block};
-    options.aiLoadout = std::vector<K>{K::Fire, K::SlowDownOther, K::Plasma, K::Block, K::Heal, K::Armor};
+    options.seed = seed;
+    options.loadout = loadout;
+    options.aiLoadout = aiLoadout;
     ironrace::BattleRunner runner(eng, options);
     if (!runner.Start(error)) {
       state.SkipWithError(error.c_str());
@@ -87,16 +107,23 @@ void BM_HeadlessBattleLongestRoute(benchmark::State& state) {
       simSeconds += eng.time().deltaTime;
       ++frames;
       if (!started) continue;  // the start-up frames build and fill everything once
+      // The frame that decides the race ends the battle: it books the result with the backend and opens
+      // the result screen. Counted apart, not as a battle frame.
+      if (auto* lm = ironrace::LevelManager::Instance(); !lm || !lm->IsStarted()) {
+        endFrameAllocs += a;
+        continue;
+      }
       const bool shot = runner.pilot()->chargedShots != shotsBefore;
+      // Charged-shell frames count with the rest: the goal covers them too. allocs_per_shell tells them apart.
       if (shot) {
         ++shotFrames;
         shotAllocs += a;
-      } else {
-        allocs += a;
-        bulletFresh += b;
-        if (a) ++allocFrames;
-        maxAllocs = std::max(maxAllocs, a);
       }
+      ++countedFrames;
+      allocs += a;
+      bulletFresh += b;
+      if (a) ++allocFrames;
+      maxAllocs = std::max(maxAllocs, a);
     }
     const auto outcome = runner.Outcome();
     state.counters["battle_s"] = outcome.battleTime;
@@ -114,12 +141,15 @@ void BM_HeadlessBattleLongestRoute(benchmark::State& state) {
   state.counters["frame_median_us"] = pct(0.5);
   state.counters["frame_p99_us"] = pct(0.99);
   state.counters["frame_max_us"] = frameUs.empty() ? 0 : frameUs.back();
-  state.counters["allocs_per_frame"] = frames ? static_cast<double>(allocs) / static_cast<double>(frames) : 0;
+  // Per frame from the start until the race is decided (the frame that decides it is end_frame_allocs).
+  state.counters["allocs_per_frame"] =
+      countedFrames ? static_cast<double>(allocs) / static_cast<double>(countedFrames) : 0;
   // Bullet's own requests that reached the system heap (its recycling allocator serves the rest).
   state.counters["bullet_heap_allocs_per_frame"] =
-      frames ? static_cast<double>(bulletFresh) / static_cast<double>(frames) : 0;
+      countedFrames ? static_cast<double>(bulletFresh) / static_cast<double>(countedFrames) : 0;
   state.counters["frames_with_allocs"] = static_cast<double>(allocFrames);
   state.counters["max_allocs_in_a_frame"] = static_cast<double>(maxAllocs);
+  state.counters["end_frame_allocs"] = static_cast<double>(endFrameAllocs) / static_cast<double>(state.iterations());
   state.counters["shell_frames"] = static_cast<double>(shotFrames);
   state.counters["allocs_per_shell"] = shotFrames ? static_cast<double>(shotAllocs) / static_cast<double>(shotFrames) : 0;
   std::error_code ec;

@@ -14,6 +14,10 @@ engine::Material* DisolveEffect::Material() {
   return DissolveMaterial;
 }
 
+void DisolveEffect::Prepare() {
+  if (auto* m = Material()) m->SetFloat("_Amount", 1);
+}
+
 void DisolveEffect::Play(std::function<void()> onFinished) {
   finished = std::move(onFinished);
   object().SetActive(true);

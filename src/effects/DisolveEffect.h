@@ -20,6 +20,9 @@ class DisolveEffect : public engine::Component {
   float time = 0;
 
   void Play(std::function<void()> onFinished);
+  // Puts the material at rest ("_Amount" 1, as a play leaves it) when the scene is built, so that the
+  // first play mid-battle changes the property instead of adding it (which allocates).
+  void Prepare();
   void Update() override;
 
  private:

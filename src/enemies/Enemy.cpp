@@ -27,7 +27,10 @@ void Enemy::ShowTarget() {
 }
 
 void Enemy::HideTarget() {
-  if (auto* mark = InitTarget.get()) engine().Destroy(mark);
+  if (auto* mark = InitTarget.get()) {
+    if (auto* ui = HudSink::Instance()) ui->ReleaseTargetUI(mark);
+    else engine().Destroy(mark);
+  }
   InitTarget = nullptr;
 }
 
@@ -52,11 +55,22 @@ void Enemy::Activate() {
   heldInactive_ = false;
 }
 
-void Enemy::Start() {
+void Enemy::Prepare() {
+  if (prepared_) return;
   renderers = object().GetComponentsInChildren<engine::MeshRenderer>(true);
+  if (!HealthUI)
+    if (auto* ui = HudSink::Instance()) {
+      HealthUI = ui->CreateHealthUI(&object());
+      // Shown by the enemy's own activation, as a bar made at the start would be.
+      if (!object().activeInHierarchy()) HealthUI->object().SetActive(false);
+    }
+  prepared_ = true;
+}
+
+void Enemy::Start() {
+  Prepare();
   maxHealth = Health;
   mainCamera = engine::Camera::Main(engine());
-  if (auto* ui = HudSink::Instance()) HealthUI = ui->CreateHealthUI(&object());
   if (currentState != State::Dead && !heldInactive_) currentState = State::Active;
   enemyStarted_ = true;
 }

@@ -61,6 +61,10 @@ class Enemy : public Damagable {
   // The enemy start step (kinds run their own steps first): renderers, maxHealth, camera, health bar,
   // state Active.
   void Start() override;
+  // Collects the renderers and makes the health bar (hidden) ahead of the start: a pooled enemy that
+  // first stands mid-battle (the wall) is prepared when its scene is built, so standing allocates
+  // nothing. The start uses what is ready and makes only what is missing.
+  void Prepare();
   // The enemy frame step: health-bar visibility and the hit flash, only while Active.
   void Update() override;
   // The health bar is hidden while the enemy is switched off (far away or off screen).
@@ -84,6 +88,7 @@ class Enemy : public Damagable {
   // Disable() came before the enemy started: it starts Inactive.
   bool heldInactive_ = false;
   bool enemyStarted_ = false;
+  bool prepared_ = false;
 };
 
 // Whether `obj` is `root` or lies in its tree.

@@ -156,6 +156,8 @@ void BuildRaceBar(engine::Engine& e, UIManager& ui, float width) {
     auto* widget = icon->AddComponent<ProgressTank>();
     widget->TankImage = Picture(Widget(e, "Tank", icon, kStretch, {0, 0}, {0, 0}), icons[i]);
     widget->TankSprite = {icons[i]};
+    // Room for the destroyed icon's path, so that the first hit that shows it allocates nothing.
+    widget->TankImage->sprite.path.reserve(widget->DamagedSprite.path.size());
     SceneObject* health = Widget(e, "Health", icon, {{1, 0.5f}, {1, 0.5f}}, {6, 0}, {44, 10}, true, {0, 0.5f});
     Sliced(health, sprites::kBarFrame, Color{0, 0, 0, 0.6f});
     bar->FillImages[i] = FillBar(Widget(e, "Fill", health, kStretch, {0, 0}, {-4, -4}), sprites::kBarFill, fills[i]);
@@ -412,6 +414,7 @@ UIManager* BuildHud(engine::Engine& e, const HudOptions& o) {
 
   // Back to front: floating bars over the world, the HUD, the banner, the screens, the tutorial.
   ui->HealthParent = FullScreen(e, "HealthParent", canvas);
+  ui->TargetParent = FullScreen(e, "TargetParent", canvas);
   ui->HUD = FullScreen(e, "HUD", canvas, false);
   BuildRaceBar(e, *ui, o.progressBarWidth);
   BuildControls(e, *ui);

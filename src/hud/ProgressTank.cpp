@@ -2,7 +2,7 @@
 
 namespace ironrace {
 
-void ProgressTank::Awake() {
+ProgressTank::ProgressTank() {
   RegisterCall("returnToNormal", [this] { returnToNormal(); });
 }
 

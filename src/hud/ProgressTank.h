@@ -27,7 +27,9 @@ class ProgressTank : public engine::Component {
   bool damaged = false;    // the destroyed icon is shown, for 4 s
   int fireBursts = 0;      // fire bursts played on the icon
 
-  void Awake() override;
+  // The call is registered when the widget is made: the race bar first wakes when the HUD opens, in the
+  // race, and registering there allocates.
+  ProgressTank();
   void Start() override;
   void ShowFire();
   void ShowZap();

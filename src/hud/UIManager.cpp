@@ -1,5 +1,6 @@
 #include "hud/UIManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -170,12 +171,37 @@ HealthUI* UIManager::MakeHealthUI(const engine::Template& t, engine::SceneObject
 HealthUI* UIManager::CreateHealthUI(engine::SceneObject* obj) { return MakeHealthUI(GunHealth, obj); }
 HealthUI* UIManager::CreateGhostHealthUI(engine::SceneObject* obj) { return MakeHealthUI(GhostHealth, obj); }
 
-engine::SceneObject* UIManager::CreateTargetUI(Damagable* obj) {
-  engine::SceneObject* mark = Target ? engine().Instantiate(Target, HealthParent) : engine().CreateObject("Target", HealthParent);
-  auto* script = mark->GetComponentInChildren<TargetScript>(true);
-  if (!script) script = mark->AddComponent<TargetScript>();
-  script->Set(dynamic_cast<Enemy*>(obj), 100);
+engine::SceneObject* UIManager::MakeTargetMark() {
+  engine::SceneObject* parent = TargetParent ? TargetParent : HealthParent;
+  engine::SceneObject* mark = Target ? engine().Instantiate(Target, parent) : engine().CreateObject("Target", parent);
+  if (!mark->GetComponentInChildren<TargetScript>(true)) mark->AddComponent<TargetScript>();
+  // A mark that goes by itself (its enemy gone) leaves an empty entry: reuse it before growing.
+  auto free = std::find_if(targetMarks_.begin(), targetMarks_.end(), [](const auto& m) { return !m; });
+  if (free != targetMarks_.end()) *free = engine::Ref<engine::SceneObject>(mark);
+  else targetMarks_.emplace_back(mark);
   return mark;
+}
+
+void UIManager::PrepareTargetMarks(std::size_t count) {
+  targetMarks_.reserve(targetMarks_.size() + 2 * count);
+  for (std::size_t i = 0; i < count; ++i) MakeTargetMark()->SetActive(false);
+}
+
+engine::SceneObject* UIManager::CreateTargetUI(Damagable* obj) {
+  engine::SceneObject* mark = nullptr;
+  for (const auto& m : targetMarks_)
+    if (m && !m->activeSelf()) {
+      mark = m.get();
+      break;
+    }
+  if (mark) mark->SetActive(true);
+  else mark = MakeTargetMark();
+  mark->GetComponentInChildren<TargetScript>(true)->Set(dynamic_cast<Enemy*>(obj), 100);
+  return mark;
+}
+
+void UIManager::ReleaseTargetUI(engine::SceneObject* mark) {
+  if (mark) mark->SetActive(false);
 }
 
 void UIManager::SetPlayerData(float progress, float health) {

@@ -90,6 +90,7 @@ class UIManager : public BattleHud {
   InGamePopup* DoubledGold = nullptr;
   engine::SceneObject* HealthParent = nullptr;
   engine::Template Target;                        // target mark of the sniper
+  engine::SceneObject* TargetParent = nullptr;    // holds the marks, over the health bars; HealthParent when unset
   ironrace::TutorialManager* TutorialManager = nullptr;
   // Asks the video service for a rewarded video and calls back with whether it was watched. None:
   // the video is reported as not watched.
@@ -111,7 +112,12 @@ class UIManager : public BattleHud {
   // What tanks, enemies and power-ups tell the HUD.
   HealthUI* CreateHealthUI(engine::SceneObject* obj) override;
   HealthUI* CreateGhostHealthUI(engine::SceneObject* obj) override;
+  // Marks are parked when taken away and shown again for the next enemy, so that a Sniper mid-battle
+  // makes none while the parked ones last; PrepareTargetMarks makes `count` parked ones when the scene
+  // is built.
   engine::SceneObject* CreateTargetUI(Damagable* obj) override;
+  void ReleaseTargetUI(engine::SceneObject* mark) override;
+  void PrepareTargetMarks(std::size_t count);
   void SetPlayerData(float progress, float health) override;
   void SetOtherData(float progress, float health) override;
   void EnergyChanged(float energy) override;
@@ -174,7 +180,9 @@ class UIManager : public BattleHud {
   void Keyboard();
   void FadeRedFlash();
   void SetTankButtons(bool interactable);
+  engine::SceneObject* MakeTargetMark();
   float redFlashLeft_ = 0;
+  std::vector<engine::Ref<engine::SceneObject>> targetMarks_;  // every mark made; the inactive ones are free
 };
 
 }  // namespace ironrace

@@ -9,6 +9,7 @@
 #include "battle/LevelManager.h"
 #include "battle/core/Layers.h"
 #include "effects/CubeParticles.h"
+#include "effects/DisolveEffect.h"
 #include "effects/EffectLooks.h"
 #include "effects/EffectManager.h"
 #include "effects/EnergyEffect.h"
@@ -26,6 +27,7 @@
 #include "platform/render/render_world.h"
 #include "platform/render/renderer.h"
 #include "platform/services/room.h"
+#include "platform/ui/ui_system.h"
 #include "profile/GameManager.h"
 #include "scenes/LevelLoader.h"
 #include "scenes/PowerUpsBuilder.h"
@@ -379,7 +381,15 @@ PlayerTank* BuildPlayer(engine::Engine& e, const TankOptions& tuning) {
   auto* playerObj = Make(e, "PlayerTank");
   TankOptions po = tuning;
   po.name = "PlayerTank";
-  return BuildPlayerTank(*playerObj, po);
+  PlayerTank* tank = BuildPlayerTank(*playerObj, po);
+  // The aiming line's two points are made room for now, and the respawn's dissolve material put at rest,
+  // so that the first charge and the first respawn allocate nothing.
+  if (engine::LineRenderer* line = tank->lineRenderer) {
+    line->SetPositionCount(2);
+    line->SetPositionCount(0);
+  }
+  if (tank->Dissolve) tank->Dissolve->Prepare();
+  return tank;
 }
 
 // The roadside enemies of the battle's route, placed under the manager's object while it is inactive.
@@ -519,8 +529,12 @@ LevelManager* BuildBattleScene(engine::Engine& e, const BattleContent& c, const 
   BuildPowerUps(e, c.powerUps, *lm, *ui);
   FinishHud(*ui, FirstEnemy(enemies, routeKnown ? c.routes[static_cast<std::size_t>(state.RouteIndex)].start
                                                 : engine::Vec3{0}));
+  // The Sniper marks every enemy in its reach at most: their marks are made and parked now.
+  ui->PrepareTargetMarks(enemies->AllEnemies().size());
   // Pooled effects first play mid-battle: their particle buffers are sized now.
   engine::ParticleSystem::ReserveAll(e);
+  // The HUD opens mid-race: the interface's draw list is sized for it now.
+  e.Service<engine::UiSystem>().ReserveDrawList();
   return lm;
 }
 

@@ -123,7 +123,11 @@ BlockAnimation* Wall(engine::Engine& e, const std::string& name, engine::SceneOb
   if (shootable) {
     auto* box = o->AddComponent<engine::BoxCollider>(engine::Vec3{7.5f, 3, 1.2f});
     box->center = {0, 1.5f, 0};
-    o->AddComponent<BlockScript>();
+    auto* health = o->AddComponent<BlockScript>();
+    Prewarmed(anim);
+    // Its health bar is made now, hidden, so that the wall's first stand mid-battle allocates nothing.
+    health->Prepare();
+    return anim;
   }
   return Prewarmed(anim);
 }

@@ -58,6 +58,8 @@ void PlayerTank::Start() {
     levelDamageFactor_ = Player::GetDamageAtLevel(GameManager::Instance->Me.GetLevel()) / Player::BaseDamage;
   }
   multiplier = 1;
+  // Room for every roadside enemy near the turret, so that aiming never grows the buffer in the race.
+  if (auto* enemies = EnemiesManager::Instance()) snapBuffer_.reserve(enemies->AllEnemies().size());
   fx::Play(Exhaust);
   if (auto* sfx = Sfx(); sfx && sfx->Muted()) {
     fx::Mute(audioSource, true);

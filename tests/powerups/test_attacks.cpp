@@ -129,6 +129,30 @@ TEST_F(PowerUpTest, AnIncomingWallHoldsThePlayerUntilItIsShotDown) {
   EXPECT_FALSE(Shown(static_cast<ironrace::UIManager*>(lm->uiManager), 0, "Block"));
 }
 
+TEST_F(PowerUpTest, AWallBroughtBackKeepsItsOneHealthBarAndShowsItAgain) {
+  Battle();
+  auto* ui = static_cast<ironrace::UIManager*>(lm->uiManager);
+  auto* block = Kind<ironrace::BlockPowerUp>(PowerUpTypes::Block);
+  auto* wall = block->Block->object().GetComponent<ironrace::BlockScript>();
+  ASSERT_TRUE(wall && wall->HealthUI) << "the bar is made with the scene, not at the first stand";
+  ironrace::HealthBar* bar = wall->HealthUI;
+  EXPECT_FALSE(bar->object().activeInHierarchy()) << "hidden until the wall stands";
+  const std::size_t bars = ui->HealthParent->children().size();
+  for (int use = 0; use < 2; ++use) {
+    SCOPED_TRACE(use);
+    lm->offenseAttack(PowerUpTypes::Block, 200);
+    StepSeconds(1.1f);
+    ASSERT_TRUE(block->Block->Standing());
+    EXPECT_EQ(wall->HealthUI, bar);
+    EXPECT_TRUE(bar->object().activeInHierarchy()) << "shown while the wall stands";
+    EXPECT_FLOAT_EQ(bar->health(), 1);
+    wall->TakeHit(200);
+    Step(1);
+    EXPECT_FALSE(bar->object().activeInHierarchy()) << "hidden once it is shot down";
+    EXPECT_EQ(ui->HealthParent->children().size(), bars) << "no second bar";
+  }
+}
+
 TEST_F(PowerUpTest, TheMineIsLaidAheadAndGoesOffWhenTheTankComesNear) {
   auto content = LongRoute();
   content.powerUps.kind10 = "Proxy";

@@ -65,6 +65,29 @@ TEST_F(PowerUpTest, SniperMarksTheEnemiesInReachAndOneTapShootsOne) {
   EXPECT_TRUE(Played("Sniper"));
 }
 
+TEST_F(PowerUpTest, SniperMarksAreParkedWhenTakenAwayAndShownAgainAtTheNextUse) {
+  Battle(ironrace::GameModes::Training, {Post({5, 0, 20}), Post({-5, 0, 25})});
+  auto enemies = Enemies();
+  auto* ui = static_cast<ironrace::UIManager*>(lm->uiManager);
+  auto* sniper = Kind<ironrace::MissleAttack>(PowerUpTypes::Sniper);
+  ASSERT_TRUE(sniper && ui->TargetParent);
+  const std::size_t marks = ui->TargetParent->children().size();
+  ASSERT_GE(marks, enemies.size()) << "made with the scene";
+  for (int use = 0; use < 2; ++use) {
+    SCOPED_TRACE(use);
+    Fire(PowerUpTypes::Sniper, 1);
+    ASSERT_TRUE(enemies[0]->InitTarget && enemies[1]->InitTarget);
+    EXPECT_NE(enemies[0]->InitTarget.get(), enemies[1]->InitTarget.get()) << "one mark each";
+    EXPECT_TRUE(enemies[0]->InitTarget->activeInHierarchy());
+    engine::SceneObject* shown = enemies[0]->InitTarget.get();
+    sniper->Shoot(enemies[1]);
+    EXPECT_FALSE(enemies[0]->InitTarget || enemies[1]->InitTarget) << "one tap removes every mark";
+    EXPECT_FALSE(shown->activeInHierarchy()) << "parked, not left on screen";
+    EXPECT_EQ(ui->TargetParent->children().size(), marks) << "no mark made mid-battle";
+    StepSeconds(1);  // the shot lands
+  }
+}
+
 TEST_F(PowerUpTest, SniperWithNoEnemyInReachMarksNothing) {
   Battle(ironrace::GameModes::Training, {Post({0, 0, 55})});
   Fire(PowerUpTypes::Sniper, 1);

@@ -27,8 +27,9 @@ class HudSink : public SceneInterface<HudSink> {
   // A floating health bar over `obj`: an enemy's, or the opponent tank's.
   virtual HealthBar* CreateHealthUI(engine::SceneObject* obj) = 0;
   virtual HealthBar* CreateGhostHealthUI(engine::SceneObject* obj) = 0;
-  // The sniper's target mark over an enemy; its owner destroys it.
+  // The sniper's target mark over an enemy; its owner hands it back here when it is taken away.
   virtual engine::SceneObject* CreateTargetUI(Damagable* obj) = 0;
+  virtual void ReleaseTargetUI(engine::SceneObject* mark) = 0;
 
   // Race-bar status: a tank was destroyed.
   virtual void ShowPlayerDamaged() = 0;

@@ -41,6 +41,7 @@ Engine::Engine(EngineConfig config)
   ticks_.reserve(1024);
   routines_.reserve(256);
   spare_routines_.reserve(256);
+  calls_.reserve(256);  // scheduled calls pending at once in a busy battle, with room to spare
   // States made ahead: a battle's routines at their busiest fit without allocating mid-race.
   for (int i = 0; i < 64; ++i) spare_routines_.push_back(std::make_unique<RoutineState>());
 }
@@ -75,8 +76,14 @@ SceneObject* Engine::CreateObject(std::string name, SceneObject* parent) {
   } else {
     raw->index_ = objects_.size();
     objects_.push_back(std::move(obj));
-    // Every slot may come free at once: the free list grows with the object list, not at a destroy.
-    if (free_slots_.capacity() < objects_.capacity()) free_slots_.reserve(objects_.capacity());
+    // Every slot may come free at once: the free list and the destroy buffers grow with the object list,
+    // not at a destroy.
+    if (free_slots_.capacity() < objects_.capacity()) {
+      free_slots_.reserve(objects_.capacity());
+      pending_destroy_.reserve(objects_.capacity());
+      free_stack_.reserve(objects_.capacity());
+      free_order_.reserve(objects_.capacity());
+    }
   }
   ++live_objects_;
   if (parent) raw->SetParent(parent, false);
@@ -443,22 +450,23 @@ void Engine::ResumeRoutines(WaitKind a, WaitKind b, WaitKind c, WaitKind d) {
 
 void Engine::ScheduleCall(Component* c, std::string_view name, float delay, float interval) {
   if (!c || c->destroyed_) return;
-  if (!c->calls_.count(std::string(name))) {
+  auto registered = c->calls_.find(name);
+  if (registered == c->calls_.end()) {
     log::Error("Schedule: '" + (c->object_ ? c->object_->name : std::string("?")) + "' has no call named '" +
                std::string(name) + "'");
     return;
   }
-  calls_.push_back({c, c->alive_, std::string(name), time_.time + std::max(delay, 0.0f), interval, call_order_++});
+  calls_.push_back({c, c->alive_, &registered->first, time_.time + std::max(delay, 0.0f), interval, call_order_++});
 }
 
 void Engine::CancelCalls(Component* c, std::string_view name) {
   for (auto& s : calls_)
-    if (s.owner == c && (name.empty() || s.name == name)) s.owner = nullptr;
+    if (s.owner == c && !s.alive.expired() && (name.empty() || *s.name == name)) s.owner = nullptr;
 }
 
 bool Engine::HasCall(const Component* c, std::string_view name) const {
   for (auto& s : calls_)
-    if (s.owner == c && !s.alive.expired() && (name.empty() || s.name == name)) return true;
+    if (s.owner == c && !s.alive.expired() && (name.empty() || *s.name == name)) return true;
   return false;
 }
 
@@ -473,7 +481,7 @@ void Engine::RunScheduledCalls() {
     }
     if (time_.time < calls_[i].due) continue;
     Component* owner = calls_[i].owner;
-    std::string name = calls_[i].name;  // the call may schedule more and move the vector
+    const std::string& name = *calls_[i].name;  // the owner's, not the vector's: the call may move the vector
     if (calls_[i].interval >= 0) {
       calls_[i].due += std::max(calls_[i].interval, time_.fixedDeltaTime);
     } else {

@@ -201,7 +201,9 @@ class Engine {
   struct ScheduledCall {
     Component* owner;
     std::weak_ptr<char> alive;
-    std::string name;
+    // The owner's registered name (its map's key: it stays put while the owner lives, and only
+    // then is it read), so that a schedule copies no string.
+    const std::string* name;
     double due;
     float interval;  // < 0: once
     uint64_t order;

@@ -110,7 +110,12 @@ class Component {
   bool destroyed_ = false;
   bool start_queued_ = false;
   std::size_t tick_index_ = SIZE_MAX;
-  std::unordered_map<std::string, std::function<void()>> calls_;
+  // Looked up by any string view, so that scheduling a call by its name copies no string.
+  struct CallNameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, std::function<void()>, CallNameHash, std::equal_to<>> calls_;
   AliveToken alive_;
 };
 

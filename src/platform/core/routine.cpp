@@ -21,7 +21,7 @@ constexpr std::size_t kClasses = kLargest / kGrain;
 // neither a routine's first start nor its end allocates mid-battle.
 constexpr std::size_t kListRoom = 32;
 constexpr std::size_t kWarmLargest = 1024;
-constexpr std::size_t kWarmFrames = 8;
+constexpr std::size_t kWarmFrames = 16;  // a battle's busiest moment (every button flashing at once) fits
 
 struct FramePool {
   std::vector<void*> free[kClasses];

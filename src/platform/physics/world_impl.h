@@ -339,6 +339,7 @@ struct PhysicsWorld::Impl {
   std::vector<ObjRec*> active;
   std::vector<ObjRec*> dirty;
   std::vector<BodyRec*> dynamics;
+  std::size_t bodyRecords = 0;  // live body records: the most `dynamics` can hold
   std::vector<std::pair<uint32_t, uint32_t>> woken;
   std::vector<std::unique_ptr<ColliderRec>> graveyard;
 

@@ -43,6 +43,12 @@ uint32_t PhysicsWorld::Impl::TakeSlot() {
     return slot;
   }
   slots.emplace_back();
+  // Every slot may come free at once, during a delivery too: the free lists grow with the slots, not when
+  // a collider goes mid-battle.
+  if (freeSlots.capacity() < slots.capacity()) {
+    freeSlots.reserve(slots.capacity());
+    graveyard.reserve(slots.capacity());
+  }
   return static_cast<uint32_t>(slots.size() - 1);
 }
 
@@ -55,6 +61,10 @@ BodyRec* PhysicsWorld::Impl::Record(RigidBody& rb) {
     return nullptr;
   }
   auto* b = new BodyRec();
+  // Every body may be in the world at once: the dynamic list grows with the records (made when a body
+  // first reaches the world, which pools do at build), not when a parked body comes back mid-battle.
+  ++bodyRecords;
+  if (dynamics.capacity() < bodyRecords) dynamics.reserve(std::max(bodyRecords, dynamics.capacity() * 2));
   b->rb = &rb;
   b->obj = o;
   o->body = b;
@@ -138,6 +148,7 @@ void PhysicsWorld::Impl::FreeBody(BodyRec* b) {
   o->body = nullptr;
   b->rb->impl_ = nullptr;
   delete b;
+  --bodyRecords;
   MarkDirty(o);
   FreeObjectIfEmpty(o);
 }

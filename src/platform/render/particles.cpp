@@ -82,11 +82,12 @@ void ParticleSystem::PlaySelf() {
 }
 
 void ParticleSystem::Reserve() {
-  // A cycle's peak (the stream's live particles and every burst), twice over: a system played again
-  // before its last particles die holds both cycles at once.
+  // A cycle's peak (the stream's live particles and every burst), four times over: a pooled system
+  // played again before its last particles die holds several cycles at once (a machine bullet's sparks,
+  // fired again quickly from a busy pool, went past two).
   float peak = std::max(Finite(emissionRate, 0), 0.0f) * std::max(Finite(startLifetime, 0), 0.0f) + 1;
   for (const Burst& b : bursts) peak += static_cast<float>(std::max(b.count, 0));
-  const float room = std::clamp(2 * peak, 1.0f, static_cast<float>(std::max(maxParticles, 1)));
+  const float room = std::clamp(4 * peak, 1.0f, static_cast<float>(std::max(maxParticles, 1)));
   if (particles_.capacity() < static_cast<std::size_t>(room)) particles_.reserve(static_cast<std::size_t>(room));
 }
 
@@ -97,10 +98,18 @@ void ParticleSystem::ReserveIn(SceneObject& root) {
 }
 
 void ParticleSystem::ReserveAll(Engine& engine) {
-  engine.ForEachObject([](SceneObject& o) {
+  std::size_t systems = 0;
+  engine.ForEachObject([&](SceneObject& o) {
     for (const auto& c : o.components())
-      if (auto* p = dynamic_cast<ParticleSystem*>(c.get()); p && !p->IsDestroyed()) p->Reserve();
+      if (auto* p = dynamic_cast<ParticleSystem*>(c.get()); p && !p->IsDestroyed()) {
+        p->Reserve();
+        ++systems;
+      }
   });
+  // The drawer's list of playing systems has room for all of them at once, and as many again for those
+  // the scene's start makes.
+  auto& list = RenderWorld::Of(engine).particles_;
+  if (list.capacity() < 2 * systems) list.reserve(2 * systems);
 }
 
 void ParticleSystem::StopSelf(StopBehavior behavior) {

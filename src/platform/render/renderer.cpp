@@ -87,7 +87,9 @@ Bounds LineRenderer::bounds() const {
 // ------------------------------------------------------------------ TrailRenderer
 
 void TrailRenderer::Forget(double now) {
-  while (!points_.empty() && now - points_.front().birth > static_cast<double>(time)) points_.pop_front();
+  auto keep = points_.begin();
+  while (keep != points_.end() && now - keep->birth > static_cast<double>(time)) ++keep;
+  points_.erase(points_.begin(), keep);
 }
 
 void TrailRenderer::LateUpdate() {

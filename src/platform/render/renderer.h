@@ -5,7 +5,6 @@
 // Switching a renderer off (SetEnabled(false)) hides it and leaves everything else of its object alone.
 #pragma once
 
-#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -108,9 +107,14 @@ class TrailRenderer : public Renderer {
   Color endColor = Color(1, 1, 1, 0);
   bool emitting = true;             // records new points
 
+  // Room for a trail at a high frame rate, made with the renderer: pooled projectiles build theirs before
+  // the battle, and a deque would allocate a block every 16 points for as long as the trail moves.
+  static constexpr std::size_t kPointRoom = 64;
+  TrailRenderer() { points_.reserve(kPointRoom); }
+
   // Forgets every point, e.g. when a pooled projectile is fired from somewhere else.
   void Clear() { points_.clear(); }
-  const std::deque<Point>& points() const { return points_; }
+  const std::vector<Point>& points() const { return points_; }  // oldest first
   int positionCount() const { return static_cast<int>(points_.size()); }
 
   Bounds bounds() const override;
@@ -122,7 +126,7 @@ class TrailRenderer : public Renderer {
 
  private:
   void Forget(double now);
-  std::deque<Point> points_;
+  std::vector<Point> points_;
 };
 
 }  // namespace engine

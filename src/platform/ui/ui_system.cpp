@@ -80,6 +80,15 @@ const std::vector<Graphic*>& UiSystem::DrawList() {
   return drawList_;
 }
 
+void UiSystem::ReserveDrawList() {
+  std::size_t graphics = 0;
+  engine_.ForEachObject([&](SceneObject& o) {
+    for (const auto& c : o.components())
+      if (dynamic_cast<Graphic*>(c.get())) ++graphics;
+  });
+  if (drawList_.capacity() < 2 * graphics) drawList_.reserve(2 * graphics);
+}
+
 std::vector<Graphic*> UiSystem::RaycastAll(Vec2 screen) {
   const std::vector<Graphic*>& list = DrawList();
   std::vector<Graphic*> hits;

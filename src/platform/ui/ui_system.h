@@ -31,6 +31,9 @@ class UiSystem : public EngineSystem {
   // Every graphic to draw this frame, back to front. The list is rebuilt in place by the next call (the
   // pointer looks it up every frame, so it keeps its buffer rather than allocate one each time).
   const std::vector<Graphic*>& DrawList();
+  // Room in that list for every graphic of the engine, shown or not, and as many again for those made
+  // later: a scene calls it once built, so that opening a panel mid-game never grows the list.
+  void ReserveDrawList();
   // Every raycast target under a screen point (pixels, origin bottom-left), top-most first.
   std::vector<Graphic*> RaycastAll(Vec2 screen);
   // The object of the top-most raycast target under the point; null over nothing.
