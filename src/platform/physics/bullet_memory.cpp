@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <mutex>
 #include <new>
 
@@ -25,6 +26,7 @@ struct Pool {
   std::mutex mu;  // Bullet runs on the main thread; the lock keeps other threads' engines safe too
   FreeBlock* free[kClasses] = {};
   Stats stats;
+  std::atomic<FreshHook> hook{nullptr};
 };
 
 Pool& ThePool() {
@@ -44,6 +46,7 @@ void* Allocate(std::size_t size) {
     raw = reinterpret_cast<unsigned char*>(b);
   } else {
     ++p.stats.fresh;
+    if (FreshHook hook = p.hook.load(std::memory_order_relaxed)) hook(size);
     const std::size_t bytes = cls < kClasses ? cls * kGranule : size;
     raw = static_cast<unsigned char*>(std::malloc(kHeader + (bytes ? bytes : 1)));
     if (!raw) return nullptr;
@@ -78,6 +81,8 @@ const bool kInstalled = [] {
 }  // namespace
 
 bool Installed() { return kInstalled; }
+
+void SetFreshHook(FreshHook hook) { ThePool().hook.store(hook, std::memory_order_relaxed); }
 
 Stats Read() {
   Pool& p = ThePool();

@@ -3,6 +3,7 @@
 // again, so a running battle asks the system heap for nothing. Installed before main.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace engine::bullet_memory {
@@ -13,6 +14,10 @@ struct Stats {
 };
 
 Stats Read();
+// Called (with the size asked for) for each request that goes to the system heap, from inside the
+// allocator: a benchmark's way to find who grows Bullet's memory mid-battle. Null to stop.
+using FreshHook = void (*)(std::size_t size);
+void SetFreshHook(FreshHook hook);
 // True once the allocator is in place (it is from before main); the world calls it so the allocator is
 // linked into every program that uses physics.
 bool Installed();

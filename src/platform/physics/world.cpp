@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
+
 #include "platform/core/log.h"
 #include "platform/physics/bullet_memory.h"
 #include "platform/physics/world_impl.h"
@@ -36,6 +38,19 @@ void PhysicsWorld::Impl::ReserveLists() {
   stays.reserve(256);
   removal.reserve(64);
   woken.reserve(256);
+}
+
+// Bullet's per-step arrays that grow with the number of objects in the world: the island finder has an
+// element per collision object (a collider on its own or a body), the solver a body per dynamic body.
+// Called when the record lists grow, which pools do at build, so a battle's first busy moment finds room.
+void PhysicsWorld::Impl::ReserveSolving() {
+  const int objects = static_cast<int>(slots.capacity() + dynamics.capacity());
+  if (objects > reservedObjects) {
+    // Sets the element count too; every step sets it again to the objects in the world before use.
+    world.getSimulationIslandManager()->getUnionFind().allocate(objects);
+    reservedObjects = objects;
+  }
+  solver.ReserveBodies(static_cast<int>(dynamics.capacity()) + 1);
 }
 
 PhysicsWorld::Impl::~Impl() {

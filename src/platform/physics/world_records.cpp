@@ -48,6 +48,7 @@ uint32_t PhysicsWorld::Impl::TakeSlot() {
   if (freeSlots.capacity() < slots.capacity()) {
     freeSlots.reserve(slots.capacity());
     graveyard.reserve(slots.capacity());
+    ReserveSolving();
   }
   return static_cast<uint32_t>(slots.size() - 1);
 }
@@ -64,7 +65,10 @@ BodyRec* PhysicsWorld::Impl::Record(RigidBody& rb) {
   // Every body may be in the world at once: the dynamic list grows with the records (made when a body
   // first reaches the world, which pools do at build), not when a parked body comes back mid-battle.
   ++bodyRecords;
-  if (dynamics.capacity() < bodyRecords) dynamics.reserve(std::max(bodyRecords, dynamics.capacity() * 2));
+  if (dynamics.capacity() < bodyRecords) {
+    dynamics.reserve(std::max(bodyRecords, dynamics.capacity() * 2));
+    ReserveSolving();
+  }
   b->rb = &rb;
   b->obj = o;
   o->body = b;
