@@ -25,6 +25,10 @@ PhysicsWorld::Impl::Impl(Engine& e)
   world.getPairCache()->setOverlapFilterCallback(&filter);
   matrix.fill(0xFFFFFFFFu);
   queryObject.setCollisionShape(&queryShape);
+  // The broadphase's walk stacks start at this size on first use, mid-battle: made now instead.
+  for (btDbvt& set : broadphase.m_sets) set.m_stkStack.reserve(btDbvt::DOUBLE_STACKSIZE);
+  for (int i = 0; i < broadphase.m_rayTestStacks.size(); ++i)
+    broadphase.m_rayTestStacks[i].reserve(btDbvt::DOUBLE_STACKSIZE);
   ReserveLists();
 }
 
@@ -40,17 +44,21 @@ void PhysicsWorld::Impl::ReserveLists() {
   woken.reserve(256);
 }
 
-// Bullet's per-step arrays that grow with the number of objects in the world: the island finder has an
-// element per collision object (a collider on its own or a body), the solver a body per dynamic body.
-// Called when the record lists grow, which pools do at build, so a battle's first busy moment finds room.
+// Bullet's arrays that grow with the number of objects in the world: its object and moving-body lists,
+// the island finder's element per collision object (a collider on its own or a body) and the solver's
+// per-body array. Called when the record lists grow, which pools do at build, so that a parked object
+// coming back mid-battle finds room. Capacity only: nothing Bullet computes depends on it.
 void PhysicsWorld::Impl::ReserveSolving() {
-  const int objects = static_cast<int>(slots.capacity() + dynamics.capacity());
+  const int bodies = static_cast<int>(dynamics.capacity());
+  const int objects = static_cast<int>(slots.capacity()) + bodies;
   if (objects > reservedObjects) {
+    world.getCollisionObjectArray().reserve(objects);
     // Sets the element count too; every step sets it again to the objects in the world before use.
     world.getSimulationIslandManager()->getUnionFind().allocate(objects);
     reservedObjects = objects;
   }
-  solver.ReserveBodies(static_cast<int>(dynamics.capacity()) + 1);
+  world.getNonStaticRigidBodies().reserve(bodies);
+  solver.ReserveBodies(bodies + 1);
 }
 
 PhysicsWorld::Impl::~Impl() {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/core/log.h"
+#include "platform/physics/bullet_memory.h"
 #include "platform/physics/world_impl.h"
 
 namespace engine {
@@ -43,6 +44,10 @@ uint32_t PhysicsWorld::Impl::TakeSlot() {
     return slot;
   }
   slots.emplace_back();
+  // A collider joins the broadphase as a proxy and a leaf, with a branch above it: room for them now,
+  // while the scene is built, for the time every slot's collider is in the world at once.
+  bullet_memory::Reserve(sizeof(btDbvtProxy), 1);
+  bullet_memory::Reserve(sizeof(btDbvtNode), 2);
   // Every slot may come free at once, during a delivery too: the free lists grow with the slots, not when
   // a collider goes mid-battle.
   if (freeSlots.capacity() < slots.capacity()) {

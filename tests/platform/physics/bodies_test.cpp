@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "physics_fixture.h"
+#include "platform/physics/bullet_memory.h"
 
 using namespace physicstest;
 using ::testing::ElementsAre;
@@ -267,6 +268,39 @@ TEST_F(Parked, ReusedProjectileStartsFresh) {
   }
   EXPECT_EQ(zoneLog->Count("enter"), 3);
   EXPECT_EQ(zoneLog->Count("exit"), 3);
+}
+
+// A pool parked at build and emptied into the scene mid-run: its shapes, bodies and broadphase entries,
+// and Bullet's object lists, were made at build, so joining the world asks the system heap for nothing.
+// More objects than earlier tests can have left in the allocator's recycler, so only room made ahead
+// serves them. (The step after has one array of Bullet's own that grows to the most bodies awake.)
+TEST_F(Parked, PoolJoiningMidRunAsksTheHeapForNothing) {
+  constexpr int kPool = 300;
+  std::vector<SceneObject*> pool;
+  for (int i = 0; i < kPool; ++i) {
+    pool.push_back(Projectile("Shell"));
+    SceneObject* mine = Object("Mine", {0, 100000, 0});
+    Sphere(mine, 0.5f, true);
+    pool.push_back(mine);
+  }
+  for (SceneObject* o : pool) o->SetActive(false);
+  PhysicsSteps(2);
+
+  // Apart from each other and from the scene: no pairs, whose cache has growth of its own.
+  for (std::size_t i = 0; i < pool.size(); ++i) {
+    pool[i]->SetActive(true);
+    pool[i]->SetPosition({static_cast<float>(i % 25) * 10, 5000, static_cast<float>(i / 25) * 10});
+  }
+  const uint64_t fresh = bullet_memory::Read().fresh;
+  EXPECT_FALSE(world().Raycast(Ray{{0, 50, 0}, {0, 1, 0}}, 10.0f));  // a query puts them in, as a step would
+  EXPECT_EQ(world().stats().inWorld, 2u + pool.size());
+  EXPECT_EQ(bullet_memory::Read().fresh, fresh);
+  // And they still behave as bodies made in the scene do.
+  PhysicsSteps(1);
+  auto* rb = pool[0]->GetComponent<RigidBody>();
+  rb->AddForce({0, 0, 50});
+  PhysicsSteps(1);
+  EXPECT_NEAR(rb->velocity().z, 50 * kDt / 0.1f, 1e-3f);
 }
 
 }  // namespace
