@@ -1,7 +1,9 @@
 // The PhysicsWorld API, the world's set-up and teardown, and one physics step. The world's parts are
 // listed in world_impl.h.
 #include <cmath>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 
@@ -59,6 +61,26 @@ void PhysicsWorld::Impl::ReserveSolving() {
   }
   world.getNonStaticRigidBodies().reserve(bodies);
   solver.ReserveBodies(bodies + 1);
+  ReservePairs(objects);
+}
+
+// Room for `count` overlapping pairs. Bullet sizes the pair cache's hash table only as pairs arrive
+// (its sizing call is private), so stand-in pairs go in and come out again, the last in first out: each
+// removal is then a pop, and the real pairs stay where they were, in the order they are processed.
+void PhysicsWorld::Impl::ReservePairs(int count) {
+  btOverlappingPairCache* cache = world.getPairCache();
+  if (cache->getOverlappingPairArray().capacity() >= count) return;
+  // Ids far above the broadphase's, which count up from one.
+  std::vector<btBroadphaseProxy> standIns(static_cast<std::size_t>(count) + 1);
+  for (std::size_t i = 0; i < standIns.size(); ++i) {
+    standIns[i].m_uniqueId = std::numeric_limits<int>::max() - static_cast<int>(i);
+    standIns[i].m_collisionFilterGroup = standIns[i].m_collisionFilterMask = -1;
+  }
+  cache->setOverlapFilterCallback(nullptr);  // ours would refuse objects that are not colliders
+  for (std::size_t i = 1; i < standIns.size(); ++i) cache->addOverlappingPair(&standIns[0], &standIns[i]);
+  for (std::size_t i = standIns.size() - 1; i >= 1; --i)
+    cache->removeOverlappingPair(&standIns[0], &standIns[i], &dispatcher);
+  cache->setOverlapFilterCallback(&filter);
 }
 
 PhysicsWorld::Impl::~Impl() {

@@ -213,6 +213,7 @@ struct PhysicsWorld::Impl {
   ~Impl();
   void ReserveLists();
   void ReserveSolving();
+  void ReservePairs(int count);
 
   static ColliderRec* RecOf(const btCollisionObject* co) { return static_cast<ColliderRec*>(co->getUserPointer()); }
   static ColliderRec* RecOf(const btBroadphaseProxy* p) {
