@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -12,9 +13,10 @@ std::atomic<uint64_t> g_allocations{0};
 std::atomic<bool> g_trace{false};
 thread_local bool t_inTrace = false;
 
-void Trace() {
+void Trace(const char* line = nullptr) {
   if (!g_trace.load(std::memory_order_relaxed) || t_inTrace) return;
   t_inTrace = true;
+  if (line) (void)!write(2, line, std::strlen(line));
   void* frames[24];
   const int n = backtrace(frames, 24);
   backtrace_symbols_fd(frames, n, 2);
@@ -25,6 +27,7 @@ void Trace() {
 }  // namespace
 
 namespace benchsupport {
+void TraceHere(const char* line) { Trace(line); }
 uint64_t Allocations() { return g_allocations.load(std::memory_order_relaxed); }
 void TraceAllocations(bool on) {
   // The first backtrace loads the unwinder, which allocates: do it before tracing starts.

@@ -61,8 +61,15 @@ void BM_HeadlessBattleLongestRoute(benchmark::State& state) {
     return;
   }
 
-  // IRONRACE_ALLOC_TRACE=1: a backtrace of every allocation in a counted frame goes to standard error.
+  // IRONRACE_ALLOC_TRACE=1: a backtrace of every allocation in a counted frame goes to standard error, and
+  // of every request of Bullet's that reaches the system heap (its allocator bypasses operator new).
   const bool trace = std::getenv("IRONRACE_ALLOC_TRACE") != nullptr;
+  if (trace)
+    engine::bullet_memory::SetFreshHook([](std::size_t size) {
+      char line[64];
+      std::snprintf(line, sizeof line, "bullet heap request of %zu bytes:\n", size);
+      benchsupport::TraceHere(line);
+    });
   std::vector<double> frameUs;
   double simSeconds = 0, wallSeconds = 0;
   uint64_t bulletFresh = 0, frames = 0, countedFrames = 0, endFrameAllocs = 0, allocs = 0, allocFrames = 0, shotFrames = 0, shotAllocs = 0, maxAllocs = 0;
@@ -152,6 +159,7 @@ void BM_HeadlessBattleLongestRoute(benchmark::State& state) {
   state.counters["end_frame_allocs"] = static_cast<double>(endFrameAllocs) / static_cast<double>(state.iterations());
   state.counters["shell_frames"] = static_cast<double>(shotFrames);
   state.counters["allocs_per_shell"] = shotFrames ? static_cast<double>(shotAllocs) / static_cast<double>(shotFrames) : 0;
+  engine::bullet_memory::SetFreshHook(nullptr);
   std::error_code ec;
   std::filesystem::remove_all(dataDir, ec);
 }

@@ -1,7 +1,11 @@
 // The PhysicsWorld API, the world's set-up and teardown, and one physics step. The world's parts are
 // listed in world_impl.h.
 #include <cmath>
+#include <limits>
 #include <string>
+#include <vector>
+
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 
 #include "platform/core/log.h"
 #include "platform/physics/bullet_memory.h"
@@ -23,6 +27,10 @@ PhysicsWorld::Impl::Impl(Engine& e)
   world.getPairCache()->setOverlapFilterCallback(&filter);
   matrix.fill(0xFFFFFFFFu);
   queryObject.setCollisionShape(&queryShape);
+  // The broadphase's walk stacks start at this size on first use, mid-battle: made now instead.
+  for (btDbvt& set : broadphase.m_sets) set.m_stkStack.reserve(btDbvt::DOUBLE_STACKSIZE);
+  for (int i = 0; i < broadphase.m_rayTestStacks.size(); ++i)
+    broadphase.m_rayTestStacks[i].reserve(btDbvt::DOUBLE_STACKSIZE);
   ReserveLists();
 }
 
@@ -36,6 +44,43 @@ void PhysicsWorld::Impl::ReserveLists() {
   stays.reserve(256);
   removal.reserve(64);
   woken.reserve(256);
+}
+
+// Bullet's arrays that grow with the number of objects in the world: its object and moving-body lists,
+// the island finder's element per collision object (a collider on its own or a body) and the solver's
+// per-body array. Called when the record lists grow, which pools do at build, so that a parked object
+// coming back mid-battle finds room. Capacity only: nothing Bullet computes depends on it.
+void PhysicsWorld::Impl::ReserveSolving() {
+  const int bodies = static_cast<int>(dynamics.capacity());
+  const int objects = static_cast<int>(slots.capacity()) + bodies;
+  if (objects > reservedObjects) {
+    world.getCollisionObjectArray().reserve(objects);
+    // Sets the element count too; every step sets it again to the objects in the world before use.
+    world.getSimulationIslandManager()->getUnionFind().allocate(objects);
+    reservedObjects = objects;
+  }
+  world.getNonStaticRigidBodies().reserve(bodies);
+  solver.ReserveBodies(bodies + 1);
+  ReservePairs(objects);
+}
+
+// Room for `count` overlapping pairs. Bullet sizes the pair cache's hash table only as pairs arrive
+// (its sizing call is private), so stand-in pairs go in and come out again, the last in first out: each
+// removal is then a pop, and the real pairs stay where they were, in the order they are processed.
+void PhysicsWorld::Impl::ReservePairs(int count) {
+  btOverlappingPairCache* cache = world.getPairCache();
+  if (cache->getOverlappingPairArray().capacity() >= count) return;
+  // Ids far above the broadphase's, which count up from one.
+  std::vector<btBroadphaseProxy> standIns(static_cast<std::size_t>(count) + 1);
+  for (std::size_t i = 0; i < standIns.size(); ++i) {
+    standIns[i].m_uniqueId = std::numeric_limits<int>::max() - static_cast<int>(i);
+    standIns[i].m_collisionFilterGroup = standIns[i].m_collisionFilterMask = -1;
+  }
+  cache->setOverlapFilterCallback(nullptr);  // ours would refuse objects that are not colliders
+  for (std::size_t i = 1; i < standIns.size(); ++i) cache->addOverlappingPair(&standIns[0], &standIns[i]);
+  for (std::size_t i = standIns.size() - 1; i >= 1; --i)
+    cache->removeOverlappingPair(&standIns[0], &standIns[i], &dispatcher);
+  cache->setOverlapFilterCallback(&filter);
 }
 
 PhysicsWorld::Impl::~Impl() {

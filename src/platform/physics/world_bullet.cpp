@@ -61,7 +61,10 @@ void PhysicsWorld::Impl::Attach(ObjRec* o) {
   bool any = body != nullptr;
   for (ColliderRec* r : o->colliders) any = any || r->wanted;
   ListActive(o, any);
-  if (!any) return;
+  if (!any) {
+    Prepare(o);
+    return;
+  }
 
   ReadObject(o);
   const Vec3 pos = o->obj->position();
@@ -75,6 +78,19 @@ void PhysicsWorld::Impl::Attach(ObjRec* o) {
     if (r != primary) AddOwnObject(r, pos, rot);
   }
   if (body) AttachBody(body, primary, pos, rot);
+}
+
+// A pooled object is switched on and parked at scene build, before its first sync: its Bullet objects
+// are made now, as its first Attach would make them, so taking it out of the pool mid-battle allocates
+// none. Only what is certain: no mesh (costly, and its faults are reported when it is used), and an own
+// object only where no body may take the collider as its shape.
+void PhysicsWorld::Impl::Prepare(ObjRec* o) {
+  const Vec3 scale = o->obj->lossyScale();
+  for (ColliderRec* r : o->colliders) {
+    PrepareShape(r, scale);
+    if (!o->body && r->haveShape && !r->own) r->own = std::make_unique<btCollisionObject>();
+  }
+  if (BodyRec* b = o->body; b && !b->body) BodyWithShape(b, nullptr);
 }
 
 // What the record keeps of its object: pose version, scale, parent and layer.

@@ -162,6 +162,20 @@ struct ObjRec {
 struct PhysicsWorld::Impl {
   using Call = physics_detail::Call;
 
+  // Bullet sizes the solver's per-body array to each island exactly, so an island one body larger than
+  // any before reallocated it. Here it grows with the body records (ReserveSolving) and, past them,
+  // by doubling. Capacity only: what is solved, and in what order, is Bullet's own.
+  struct Solver : btSequentialImpulseConstraintSolver {
+    void ReserveBodies(int n) {
+      if (m_tmpSolverBodyPool.capacity() < n) m_tmpSolverBodyPool.reserve(n);
+    }
+    void convertBodies(btCollisionObject** bodies, int numBodies, const btContactSolverInfo& info) override {
+      if (m_tmpSolverBodyPool.capacity() < numBodies + 1)
+        ReserveBodies(std::max(numBodies + 1, 2 * m_tmpSolverBodyPool.capacity()));
+      btSequentialImpulseConstraintSolver::convertBodies(bodies, numBodies, info);
+    }
+  };
+
   // Bullet asks this before it pairs two objects whose bounds overlap.
   struct Filter : btOverlapFilterCallback {
     Impl* impl = nullptr;
@@ -198,6 +212,8 @@ struct PhysicsWorld::Impl {
   explicit Impl(Engine& e);
   ~Impl();
   void ReserveLists();
+  void ReserveSolving();
+  void ReservePairs(int count);
 
   static ColliderRec* RecOf(const btCollisionObject* co) { return static_cast<ColliderRec*>(co->getUserPointer()); }
   static ColliderRec* RecOf(const btBroadphaseProxy* p) {
@@ -245,6 +261,7 @@ struct PhysicsWorld::Impl {
   void TakeColliderOut(ColliderRec* r);
   void Detach(ObjRec* o);
   void Attach(ObjRec* o);
+  void Prepare(ObjRec* o);
   void ReadObject(ObjRec* o);
   bool PoseValid(ObjRec* o, const Vec3& pos, const Quat& rot);
   ColliderRec* BuildShapes(ObjRec* o, bool hasBody);
@@ -261,6 +278,7 @@ struct PhysicsWorld::Impl {
 
   // world_shapes.cpp
   void BuildShape(ColliderRec* r, const Vec3& scale);
+  void PrepareShape(ColliderRec* r, const Vec3& scale);
   void BuildMesh(ColliderRec* r, const physics_detail::Geometry& geom);
 
   // world_sync.cpp
@@ -304,7 +322,7 @@ struct PhysicsWorld::Impl {
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher;
   btDbvtBroadphase broadphase;  // unbounded: parked objects far away need no world box
-  btSequentialImpulseConstraintSolver solver;
+  Solver solver;
   btDiscreteDynamicsWorld world;
   Filter filter;
   btEmptyShape emptyShape;
@@ -340,6 +358,7 @@ struct PhysicsWorld::Impl {
   std::vector<ObjRec*> dirty;
   std::vector<BodyRec*> dynamics;
   std::size_t bodyRecords = 0;  // live body records: the most `dynamics` can hold
+  int reservedObjects = 0;      // collision objects the island finder has room for
   std::vector<std::pair<uint32_t, uint32_t>> woken;
   std::vector<std::unique_ptr<ColliderRec>> graveyard;
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/core/log.h"
+#include "platform/physics/bullet_memory.h"
 #include "platform/physics/world_impl.h"
 
 namespace engine {
@@ -43,11 +44,16 @@ uint32_t PhysicsWorld::Impl::TakeSlot() {
     return slot;
   }
   slots.emplace_back();
+  // A collider joins the broadphase as a proxy and a leaf, with a branch above it: room for them now,
+  // while the scene is built, for the time every slot's collider is in the world at once.
+  bullet_memory::Reserve(sizeof(btDbvtProxy), 1);
+  bullet_memory::Reserve(sizeof(btDbvtNode), 2);
   // Every slot may come free at once, during a delivery too: the free lists grow with the slots, not when
   // a collider goes mid-battle.
   if (freeSlots.capacity() < slots.capacity()) {
     freeSlots.reserve(slots.capacity());
     graveyard.reserve(slots.capacity());
+    ReserveSolving();
   }
   return static_cast<uint32_t>(slots.size() - 1);
 }
@@ -64,7 +70,10 @@ BodyRec* PhysicsWorld::Impl::Record(RigidBody& rb) {
   // Every body may be in the world at once: the dynamic list grows with the records (made when a body
   // first reaches the world, which pools do at build), not when a parked body comes back mid-battle.
   ++bodyRecords;
-  if (dynamics.capacity() < bodyRecords) dynamics.reserve(std::max(bodyRecords, dynamics.capacity() * 2));
+  if (dynamics.capacity() < bodyRecords) {
+    dynamics.reserve(std::max(bodyRecords, dynamics.capacity() * 2));
+    ReserveSolving();
+  }
   b->rb = &rb;
   b->obj = o;
   o->body = b;

@@ -89,6 +89,14 @@ void PhysicsWorld::Impl::BuildShape(ColliderRec* r, const Vec3& scale) {
   }
 }
 
+// The shape a parked collider will want, made ahead (Prepare): a box, sphere or capsule with finite
+// fields and scale, once. Anything else waits for its first Attach, which reports what is wrong with it.
+void PhysicsWorld::Impl::PrepareShape(ColliderRec* r, const Vec3& scale) {
+  if (r->haveShape || !r->c || r->c->shape() == ColliderShape::Mesh || !Finite(scale)) return;
+  if (!FieldsFinite(ReadFields(*r->c))) return;
+  BuildShape(r, scale);
+}
+
 // A triangle mesh over the record's own copy of the scaled vertices and the indices.
 void PhysicsWorld::Impl::BuildMesh(ColliderRec* r, const Geometry& geom) {
   const auto& m = static_cast<const MeshCollider&>(*r->c);

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "physics_fixture.h"
+#include "platform/physics/bullet_memory.h"
 
 using namespace physicstest;
 using ::testing::ElementsAre;
@@ -267,6 +268,47 @@ TEST_F(Parked, ReusedProjectileStartsFresh) {
   }
   EXPECT_EQ(zoneLog->Count("enter"), 3);
   EXPECT_EQ(zoneLog->Count("exit"), 3);
+}
+
+// A pool parked at build and emptied into the scene mid-run: its shapes, bodies and broadphase entries,
+// Bullet's object lists and its pair cache were made at build, so joining the world asks the system heap
+// for nothing. More objects than earlier tests can have left in the allocator's recycler, so only room
+// made ahead serves them. (The step after has one array of Bullet's own that grows to the most bodies
+// awake.)
+TEST_F(Parked, PoolJoiningMidRunAsksTheHeapForNothing) {
+  constexpr int kPool = 300;
+  constexpr int kShellLayer = 5;
+  world().SetLayerCollision(kShellLayer, kShellLayer, false);
+  std::vector<SceneObject*> shells, mines;
+  for (int i = 0; i < kPool; ++i) {
+    shells.push_back(Projectile("Shell"));
+    shells.back()->layer = kShellLayer;
+    mines.push_back(Object("Mine", {0, 100000, 0}));
+    Sphere(mines.back(), 0.5f, true);
+  }
+  for (SceneObject* o : shells) o->SetActive(false);
+  for (SceneObject* o : mines) o->SetActive(false);
+  PhysicsSteps(2);
+
+  // The shells all into the zone (a pair each), the mines apart from everything.
+  for (int i = 0; i < kPool; ++i) {
+    shells[i]->SetActive(true);
+    shells[i]->SetPosition({static_cast<float>(i % 10) * 0.3f - 1.5f, 0, static_cast<float>(i / 10) * 0.1f - 1.5f});
+    mines[i]->SetActive(true);
+    mines[i]->SetPosition({static_cast<float>(i % 25) * 10, 5000, static_cast<float>(i / 25) * 10});
+  }
+  const uint64_t fresh = bullet_memory::Read().fresh;
+  EXPECT_FALSE(world().Raycast(Ray{{0, 50, 0}, {0, 1, 0}}, 10.0f));  // a query puts them in, as a step would
+  EXPECT_EQ(world().stats().inWorld, 2u + 2 * kPool);
+  EXPECT_EQ(world().stats().broadphasePairs, static_cast<std::size_t>(kPool));
+  EXPECT_EQ(bullet_memory::Read().fresh, fresh);
+  // And they behave as objects made in the scene do.
+  PhysicsSteps(1);
+  EXPECT_EQ(zoneLog->Count("enter"), kPool);
+  auto* rb = shells[0]->GetComponent<RigidBody>();
+  rb->AddForce({0, 0, 50});
+  PhysicsSteps(1);
+  EXPECT_NEAR(rb->velocity().z, 50 * kDt / 0.1f, 1e-3f);
 }
 
 }  // namespace
