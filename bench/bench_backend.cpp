@@ -4,7 +4,8 @@
 // Goal: "gameFinished" at no less than a quarter of the static answer's rate on two cores.
 //
 // The database is SQLite in a temporary directory; IRONRACE_BENCH_POSTGRES=postgresql://... runs the
-// same benchmarks on that PostgreSQL database as well.
+// same benchmarks on that PostgreSQL database as well. "cpu_us" is the CPU time of this process (clients and
+// service; not a PostgreSQL server's) per request: with the two cores full, the rate is what it allows.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -58,6 +60,14 @@ struct Service {
 };
 
 Service* g_services[2] = {nullptr, nullptr};  // SQLite, PostgreSQL
+
+// User and system CPU of the whole process, in microseconds.
+double ProcessCpuUs() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e6 +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
 std::atomic<int> g_device{0};
 
 enum class Op { Static, SignIn, Inventory, GameFinished };
@@ -84,7 +94,10 @@ void Run(benchmark::State& state, int engineIndex, Op op) {
   std::vector<double> latencies;
   latencies.reserve(1 << 16);
   int64_t n = 0;
+  double cpuStart = 0;
   for (auto _ : state) {
+    // Taken by one client once every client has signed in (the first iteration starts together).
+    if (n == 0 && state.thread_index() == 0) cpuStart = ProcessCpuUs();
     const auto t0 = std::chrono::steady_clock::now();
     auto send = [&]() -> httplib::Result {
       switch (op) {
@@ -106,6 +119,8 @@ void Run(benchmark::State& state, int engineIndex, Op op) {
     latencies.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
   state.SetItemsProcessed(n);
+  // Counters add up over the clients and this one divides by all their requests: only one client sets it.
+  if (state.thread_index() == 0) state.counters["cpu_us"] = benchmark::Counter(ProcessCpuUs() - cpuStart, benchmark::Counter::kAvgIterations);
   if (!latencies.empty()) {
     std::sort(latencies.begin(), latencies.end());
     state.counters["p99_ms"] =
