@@ -73,6 +73,12 @@ std::exception_ptr Database::RunGrouped(const std::function<void(Connection&)>& 
   return job.error;
 }
 
+std::exception_ptr Database::RunAlone(const std::function<void(Connection&)>& work) {
+  Job job(&work);
+  RunBatch({&job});
+  return job.error;
+}
+
 void Database::RunBatch(const std::vector<Job*>& batch) {
   auto failAll = [&](std::exception_ptr e) {
     for (Job* j : batch)

@@ -121,12 +121,12 @@ class Database {
   Lease Acquire();
   Lease AcquireWriter();
   void Release(std::unique_ptr<Connection> c);
-  template <class F>
-  auto TransactAlone(F&& work) -> decltype(work(std::declval<Connection&>()));
   // Group commit: the first waiting thread becomes the leader, runs every job queued so far in one
   // transaction (each inside a savepoint, so a refusal undoes its own work only), commits once and wakes
   // the others. No job returns before the commit that holds it has returned.
   std::exception_ptr RunGrouped(const std::function<void(Connection&)>& work);
+  // A job in a transaction of its own, on a pooled connection (an engine of many writers).
+  std::exception_ptr RunAlone(const std::function<void(Connection&)>& work);
   void RunBatch(const std::vector<Job*>& batch);
 
   Dialect dialect_;
@@ -144,43 +144,7 @@ std::unique_ptr<Database> OpenSqlite(const std::string& path);
 std::unique_ptr<Database> OpenPostgres(const std::string& url);
 
 template <class F>
-auto Database::TransactAlone(F&& work) -> decltype(work(std::declval<Connection&>())) {
-  constexpr int kAttempts = 8;
-  for (int attempt = 1;; ++attempt) {
-    Lease lease = AcquireWriter();
-    Connection& c = *lease.conn;
-    try {
-      c.Begin();
-      if constexpr (std::is_void_v<decltype(work(c))>) {
-        work(c);
-        c.Commit();
-        return;
-      } else {
-        auto result = work(c);
-        c.Commit();
-        return result;
-      }
-    } catch (const DbError& e) {
-      try {
-        c.Rollback();
-      } catch (...) {
-        lease.conn.reset();  // a broken connection is not pooled again
-      }
-      if (!e.retry() || attempt == kAttempts) throw;
-    } catch (...) {
-      try {
-        c.Rollback();
-      } catch (...) {
-        lease.conn.reset();
-      }
-      throw;
-    }
-  }
-}
-
-template <class F>
 auto Database::Transact(F&& work) -> decltype(work(std::declval<Connection&>())) {
-  if (!oneWriter_) return TransactAlone(std::forward<F>(work));
   using R = decltype(work(std::declval<Connection&>()));
   constexpr int kAttempts = 8;
   for (int attempt = 1;; ++attempt) {
@@ -193,7 +157,7 @@ auto Database::Transact(F&& work) -> decltype(work(std::declval<Connection&>()))
         result.emplace(work(c));
       }
     };
-    std::exception_ptr error = RunGrouped(job);
+    std::exception_ptr error = oneWriter_ ? RunGrouped(job) : RunAlone(job);
     if (!error) {
       if constexpr (std::is_void_v<R>)
         return;
