@@ -384,10 +384,7 @@ PlayerTank* BuildPlayer(engine::Engine& e, const TankOptions& tuning) {
   PlayerTank* tank = BuildPlayerTank(*playerObj, po);
   // The aiming line's two points are made room for now, and the respawn's dissolve material put at rest,
   // so that the first charge and the first respawn allocate nothing.
-  if (engine::LineRenderer* line = tank->lineRenderer) {
-    line->SetPositionCount(2);
-    line->SetPositionCount(0);
-  }
+  if (engine::LineRenderer* line = tank->lineRenderer) line->ReservePositions(2);
   if (tank->Dissolve) tank->Dissolve->Prepare();
   return tank;
 }

@@ -5,6 +5,7 @@
 // Switching a renderer off (SetEnabled(false)) hides it and leaves everything else of its object alone.
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,6 +74,8 @@ class LineRenderer : public Renderer {
   int positionCount() const { return static_cast<int>(points_.size()); }
   // Grows with points at the origin or drops points from the end; a negative count means 0.
   void SetPositionCount(int count);
+  // Room for `count` points without changing them: a line first drawn mid-game then grows into it.
+  void ReservePositions(int count) { points_.reserve(static_cast<std::size_t>(std::max(count, 0))); }
   // An index outside [0, positionCount) changes nothing and logs a warning.
   void SetPosition(int index, const Vec3& point);
   Vec3 GetPosition(int index) const;  // zero outside the range
