@@ -70,6 +70,12 @@ double ProcessCpuUs() {
 }
 std::atomic<int> g_device{0};
 
+// Why a request failed, for the benchmark's error line: a refusal's status and body, or the connection's
+// error.
+std::string Why(const char* what, const httplib::Result& r) {
+  return std::string(what) + ": " + (r ? "status " + std::to_string(r->status) + " " + r->body : httplib::to_string(r.error()));
+}
+
 enum class Op { Static, SignIn, Inventory, GameFinished };
 
 void Run(benchmark::State& state, int engineIndex, Op op) {
@@ -87,7 +93,7 @@ void Run(benchmark::State& state, int engineIndex, Op op) {
   const std::string signIn = json{{"deviceId", device}}.dump();
   auto r = http.Post("/v1/auth/device", signIn, "application/json");
   if (!r || r->status != 200) {
-    state.SkipWithError("sign-in failed");
+    state.SkipWithError(Why("sign-in failed", r).c_str());
     return;
   }
   const httplib::Headers auth = {{"Authorization", "Bearer " + json::parse(r->body)["ticket"].get<std::string>()}};
@@ -113,7 +119,7 @@ void Run(benchmark::State& state, int engineIndex, Op op) {
     httplib::Result res = send();
     ++n;
     if (!res || res->status != 200) {
-      state.SkipWithError("request failed");
+      state.SkipWithError(Why("request failed", res).c_str());
       break;
     }
     latencies.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());

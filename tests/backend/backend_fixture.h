@@ -169,14 +169,14 @@ class BackendFixture : public ::testing::Test {
     return why;
   }
 
-  void StartServer(bool logRequests = false) {
+  void StartServer(bool logRequests = false, int threads = 4) {
     ironrace::backend::ServerOptions o;
     o.port = 0;
     o.database = url_;
     o.content = engine::ContentDirectory();
     o.clock = [this] { return now.load(); };
     o.logRequests = logRequests;
-    o.threads = 4;
+    o.threads = threads;
     server.reset();
     server = std::make_unique<ironrace::backend::BackendServer>(o);
     std::string error;
@@ -189,6 +189,14 @@ class BackendFixture : public ::testing::Test {
     auto db = ironrace::backend::Database::Open(url_);
     auto rows = db->Read([&](ironrace::backend::Connection& c) { return c.Query(sql); });
     return rows.empty() || rows[0].IsNull(0) ? -1 : rows[0].Int(0);
+  }
+
+  // Statements run straight on the database, one after another.
+  void SqlExec(const std::vector<std::string>& statements) {
+    auto db = ironrace::backend::Database::Open(url_);
+    db->Transact([&](ironrace::backend::Connection& c) {
+      for (const auto& sql : statements) c.Exec(sql);
+    });
   }
 
   TempDir dir_;

@@ -68,7 +68,12 @@ TEST_P(BackendTest, ATicketReachesOnlyItsOwnPlayerAndIsStoredOnlyAsAHash) {
     EXPECT_EQ(reply.status, 401) << bad;
     EXPECT_EQ(reply.body["error"], "unauthorized");
     EXPECT_TRUE(reply.body["message"].is_string());
+    // A cloud function checks the ticket before the name and the body.
+    EXPECT_EQ(c.Call("noSuchFunction", json::object()).status, 401) << bad;
+    EXPECT_EQ(c.Send("POST", "/v1/functions/addCurrency", "{\"args\":", bad).status, 401) << bad;
+    EXPECT_EQ(c.Call("addCurrency", {{"CurrencyType", "SC"}, {"Amount", 1}}).status, 401) << bad;
   }
+  EXPECT_EQ(b.Balance("SC"), 200);
   EXPECT_EQ(SqlInt("SELECT COUNT(*) FROM tickets WHERE hash = '" + a.ticket + "'"), 0);
   EXPECT_EQ(SqlInt("SELECT COUNT(*) FROM tickets"), 2);
 
@@ -343,6 +348,104 @@ TEST_P(BackendTest, ConcurrentRequestsOfOnePlayerAllCount) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(ok, 40);
   EXPECT_EQ(c.Balance("SC"), 240);
+}
+
+// Calls of several players at once (on SQLite committed together, on PostgreSQL queued on each player's
+// lock) each change their own player's rows only, and each caller hears its own answer. Two tickets of
+// one player calling at the same moment both count.
+TEST_P(BackendTest, CallsArrivingTogetherKeepToTheirOwnPlayers) {
+  // Twelve callers, four of them a second ticket of a player who calls too. Each signs in and calls four
+  // times: five requests, what the server serves on one connection.
+  constexpr int kPlayers = 8, kCallers = 12, kCalls = 4;
+  StartServer(false, /*threads=*/16);  // every caller served at once
+  std::vector<ApiClient> callers;
+  for (int k = 0; k < kCallers; ++k) callers.push_back(Client());
+  for (int k = 0; k < kCallers; ++k) callers[k].SignIn("crowd-" + std::to_string(k % kPlayers));
+  struct Told {
+    int64_t gold = 0, experience = 0, added = 0;
+    int failed = 0, battles = 0;
+  };
+  std::vector<Told> told(kCallers);
+  std::atomic<int> ready{0};
+  std::vector<std::thread> threads;
+  for (int k = 0; k < kCallers; ++k)
+    threads.emplace_back([&, k] {
+      ++ready;
+      while (ready < kCallers) std::this_thread::yield();
+      for (int i = 0; i < kCalls; ++i) {
+        const std::string id = "t" + std::to_string(k) + "-" + std::to_string(i);
+        const bool battle = i % 2 == 1;
+        auto r = battle ? callers[k].Call("gameFinished", Finished(true, i == 1), id)
+                        : callers[k].Call("addCurrency", {{"CurrencyType", "SC"}, {"Amount", k + 1}}, id);
+        if (r.status != 200) {
+          ++told[k].failed;
+          continue;
+        }
+        if (battle) {
+          told[k].gold += r.body["value"]["Gold"].get<int64_t>();
+          told[k].experience += r.body["value"]["Experience"].get<int64_t>();
+          ++told[k].battles;
+        } else {
+          told[k].added += k + 1;
+        }
+      }
+    });
+  for (auto& t : threads) t.join();
+  for (int k = 0; k < kCallers; ++k) EXPECT_EQ(told[k].failed, 0) << k;
+  for (int p = 0; p < kPlayers; ++p) {
+    Told sum;  // what the player's callers were told, together
+    for (int k = p; k < kCallers; k += kPlayers)
+      sum.gold += told[k].gold, sum.experience += told[k].experience, sum.added += told[k].added, sum.battles += told[k].battles;
+    ApiClient c = Client();
+    c.ticket = callers[p].ticket;
+    const int64_t balance = c.Balance("SC");
+    EXPECT_EQ(balance, 200 + sum.added + sum.gold) << p;
+    EXPECT_EQ(c.Get("/v1/user-data").body["data"]["Experience"]["value"], std::to_string(sum.experience)) << p;
+    EXPECT_EQ(c.Get("/v1/statistics").body["statistics"][0]["value"], sum.battles) << p;  // AIMatches
+    EXPECT_EQ(SqlInt("SELECT SUM(amount) FROM ledger WHERE code = 'SC' AND player_id = '" + callers[p].player + "'"), balance);
+    // Each answer was kept for its own player: a retry of the first call changes nothing.
+    EXPECT_EQ(c.Call("addCurrency", {{"CurrencyType", "SC"}, {"Amount", p + 1}}, "t" + std::to_string(p) + "-0").status, 200);
+    EXPECT_EQ(c.Balance("SC"), balance) << p;
+  }
+}
+
+// A call whose rows the database refuses fails alone: the calls that arrived with it (on SQLite committed
+// in the same transaction) are answered and kept, and nothing of its own stays.
+TEST_P(BackendTest, ACallTheDatabaseRefusesFailsAlone) {
+  if (GetParam() == testsupport::Store::Postgres)
+    SqlExec({"CREATE FUNCTION refuse_poison() RETURNS trigger AS $$ BEGIN"
+             " IF NEW.request_id LIKE 'poison%' THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql",
+             "CREATE TRIGGER poison BEFORE INSERT ON requests FOR EACH ROW EXECUTE FUNCTION refuse_poison()"});
+  else
+    SqlExec({"CREATE TRIGGER poison BEFORE INSERT ON requests WHEN NEW.request_id LIKE 'poison%'"
+             " BEGIN SELECT RAISE(ABORT, 'refused'); END"});
+  // Sign-in, three calls and the balance: five requests, what the server serves on one connection, so no
+  // client connects again in the middle.
+  constexpr int kPlayers = 12, kRounds = 3;
+  StartServer(false, /*threads=*/16);
+  std::vector<ApiClient> players;
+  for (int p = 0; p < kPlayers; ++p) {
+    players.push_back(Client());
+    players.back().SignIn("group-" + std::to_string(p));
+  }
+  std::vector<std::vector<int>> statuses(kPlayers);
+  for (int round = 0; round < kRounds; ++round) {
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int p = 0; p < kPlayers; ++p)
+      threads.emplace_back([&, p] {
+        ++ready;
+        while (ready < kPlayers) std::this_thread::yield();  // all at the same moment
+        const std::string id = (p == 2 ? "poison-" : "fine-") + std::to_string(round);
+        statuses[p].push_back(players[p].Call("addCurrency", {{"CurrencyType", "SC"}, {"Amount", 5}}, id).status);
+      });
+    for (auto& t : threads) t.join();
+  }
+  for (int p = 0; p < kPlayers; ++p) {
+    EXPECT_EQ(statuses[p], std::vector<int>(kRounds, p == 2 ? 500 : 200)) << p;
+    EXPECT_EQ(players[p].Balance("SC"), p == 2 ? 200 : 200 + 5 * kRounds) << p;
+  }
+  EXPECT_EQ(SqlInt("SELECT COUNT(*) FROM ledger WHERE player_id = '" + players[2].player + "' AND function = 'addCurrency'"), 0);
 }
 
 TEST_P(BackendTest, ProgressSurvivesARestartOfTheService) {
