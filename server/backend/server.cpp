@@ -152,6 +152,7 @@ struct BackendServer::Impl {
   httplib::Server http;
   std::thread thread;
   int port = 0;
+  int listener = -1;  // the listening socket, once bound
   json titleData, catalog;  // as seeded, read back from the database at start
 
   int64_t Now() const {
@@ -571,10 +572,9 @@ bool BackendServer::Start(std::string& error) {
   // The listening socket, so its queue of connections waiting to be accepted can be made longer than
   // the HTTP library's five: with five, a dozen phones connecting at the same moment lose their
   // connections' first packets and wait a second or more for TCP to send them again.
-  int listener = -1;
-  s.http.set_socket_options([&listener](socket_t sock) {
+  s.http.set_socket_options([&s](socket_t sock) {
     httplib::default_socket_options(sock);
-    listener = sock;
+    s.listener = sock;
   });
   s.http.set_payload_max_length(s.options.maxBodyBytes);
   s.http.set_read_timeout(10, 0);
@@ -590,7 +590,7 @@ bool BackendServer::Start(std::string& error) {
     error = "cannot listen on " + s.options.host + ":" + std::to_string(s.options.port);
     return false;
   }
-  if (listener >= 0) ::listen(listener, SOMAXCONN);  // a second listen() only sets the queue's length
+  if (s.listener >= 0) ::listen(s.listener, SOMAXCONN);  // a second listen() only sets the queue's length
   s.thread = std::thread([&s] { s.http.listen_after_bind(); });
   // A stop before the thread runs its accept loop would be lost (and the join would wait forever), so
   // Start returns once the server is serving.
