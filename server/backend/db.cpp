@@ -21,15 +21,28 @@ std::unique_ptr<Database> Database::Open(const std::string& url) {
 }
 
 Database::Lease Database::Acquire() {
-  {
-    std::lock_guard lock(mu_);
-    if (!idle_.empty()) {
-      auto c = std::move(idle_.back());
-      idle_.pop_back();
-      return Lease{this, std::move(c), false, {}};
-    }
+  std::unique_lock lock(mu_);
+  freed_.wait(lock, [this] { return !idle_.empty() || open_ < maxConnections_; });
+  if (!idle_.empty()) {
+    auto c = std::move(idle_.back());
+    idle_.pop_back();
+    return Lease{this, std::move(c), false, {}};
   }
-  return Lease{this, Connect(), false, {}};
+  ++open_;
+  lock.unlock();
+  try {
+    return Lease{this, Connect(), false, {}};
+  } catch (...) {
+    lock.lock();
+    --open_;
+    freed_.notify_one();
+    throw;
+  }
+}
+
+void Database::SetMaxConnections(int n) {
+  std::lock_guard lock(mu_);
+  maxConnections_ = std::max(1, n);
 }
 
 Database::Lease Database::AcquireWriter() {
@@ -40,8 +53,21 @@ Database::Lease Database::AcquireWriter() {
 }
 
 void Database::Release(std::unique_ptr<Connection> c) {
-  std::lock_guard lock(mu_);
-  idle_.push_back(std::move(c));
+  {
+    std::lock_guard lock(mu_);
+    idle_.push_back(std::move(c));
+  }
+  freed_.notify_one();
+}
+
+void Database::Discard(Lease& lease) {
+  lease.conn.reset();
+  if (lease.writer) return;  // SQLite's writer is not one of the pool's
+  {
+    std::lock_guard lock(mu_);
+    --open_;
+  }
+  freed_.notify_one();
 }
 
 std::exception_ptr Database::RunGrouped(const std::function<void(Connection&)>& work) {
@@ -110,7 +136,7 @@ void Database::RunBatch(const std::vector<Job*>& batch) {
       try {
         c.Rollback();
       } catch (...) {
-        lease.conn.reset();  // a broken connection is not pooled again
+        Discard(lease);  // a broken connection is not pooled again
       }
     }
   } catch (...) {

@@ -87,6 +87,10 @@ class Database {
   auto Read(F&& work) -> decltype(work(std::declval<Connection&>()));
 
   Dialect dialect() const { return dialect_; }
+  // Pooled connections open at most at once (SQLite's one writer aside); a request finding them all
+  // busy waits for one. A service process must stay within the database's own limit of connections
+  // whatever number of requests it serves at once.
+  void SetMaxConnections(int n);
 
  protected:
   // `oneWriter`: the engine lets one transaction write at a time (SQLite). Write transactions then take
@@ -121,6 +125,8 @@ class Database {
   Lease Acquire();
   Lease AcquireWriter();
   void Release(std::unique_ptr<Connection> c);
+  // A pooled connection that broke is closed instead of pooled again.
+  void Discard(Lease& lease);
   // Group commit: the first waiting thread becomes the leader, runs every job queued so far in one
   // transaction (each inside a savepoint, so a refusal undoes its own work only), commits once and wakes
   // the others. No job returns before the commit that holds it has returned.
@@ -132,7 +138,10 @@ class Database {
   Dialect dialect_;
   bool oneWriter_;
   std::mutex mu_;
+  std::condition_variable freed_;
   std::vector<std::unique_ptr<Connection>> idle_;
+  int open_ = 0;  // pooled connections in use or idle
+  int maxConnections_ = 16;
   std::mutex writerMu_;
   std::unique_ptr<Connection> writer_;
   std::mutex groupMu_;

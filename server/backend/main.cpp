@@ -20,7 +20,12 @@ int main(int argc, char** argv) {
   app.add_option("--port", options.port, "Port to listen on (0: any free port)")->check(CLI::Range(0, 65535))->capture_default_str();
   app.add_option("--db", options.database, "sqlite:PATH or postgresql://...")->capture_default_str();
   app.add_option("--content", content, "The content directory seeding title data and catalog")->capture_default_str();
-  app.add_option("--threads", options.threads, "Request threads")->check(CLI::Range(1, 256))->capture_default_str();
+  app.add_option("--threads", options.threads, "Request threads (about the players served at once)")
+      ->check(CLI::Range(1, 1024))
+      ->capture_default_str();
+  app.add_option("--db-connections", options.dbConnections, "Database connections at most")
+      ->check(CLI::Range(1, 1024))
+      ->capture_default_str();
   int ticketHours = 7 * 24;
   app.add_option("--ticket-hours", ticketHours, "Hours a sign-in ticket lasts")->check(CLI::Range(1, 24 * 365))->capture_default_str();
   app.add_option("--log-level", level, "info, warning or error")->check(CLI::IsMember({"info", "warning", "error"}));

@@ -552,6 +552,7 @@ bool BackendServer::Start(std::string& error) {
   s.economy = std::make_unique<Economy>(s.content);
   try {
     s.db = Database::Open(s.options.database);
+    s.db->SetMaxConnections(s.options.dbConnections);
     s.versionBody = nlohmann::json{{"service", "ironrace-backend"}, {"schema", Migrate(*s.db)}}.dump();
     SeedContent(*s.db, s.content);
     s.db->Read([&](Connection& c) {
@@ -576,6 +577,9 @@ bool BackendServer::Start(std::string& error) {
     httplib::default_socket_options(sock);
     s.listener = sock;
   });
+  // An idle connection gives its thread back after two seconds (the library's five held a thread for
+  // each phone between its requests, so a ninth player on eight threads waited seconds for an answer).
+  s.http.set_keep_alive_timeout(2);
   s.http.set_payload_max_length(s.options.maxBodyBytes);
   s.http.set_read_timeout(10, 0);
   s.http.set_write_timeout(10, 0);

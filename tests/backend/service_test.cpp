@@ -448,6 +448,29 @@ TEST_P(BackendTest, ACallTheDatabaseRefusesFailsAlone) {
   EXPECT_EQ(SqlInt("SELECT COUNT(*) FROM ledger WHERE player_id = '" + players[2].player + "' AND function = 'addCurrency'"), 0);
 }
 
+// Phones keep their connection open for a whole session. More of them than a few at once are all answered
+// while each stays connected between its requests (a connection holds a request thread until it has been
+// idle for the keep-alive timeout).
+TEST_P(BackendTest, ManyPhonesKeepingTheirConnectionsAreAllAnswered) {
+  StartServer(false, ironrace::backend::ServerOptions{}.threads);  // the service's own default
+  constexpr int kPhones = 24;
+  std::vector<int> answered(kPhones, 0);
+  std::vector<std::thread> phones;
+  for (int i = 0; i < kPhones; ++i)
+    phones.emplace_back([&, i] {
+      httplib::Client http("127.0.0.1", server->port());
+      http.set_keep_alive(true);
+      http.set_read_timeout(3, 0);  // a phone gives up on a request long before the library's five seconds
+      for (int k = 0; k < 4; ++k) {  // under the five requests the server serves on one connection
+        auto r = http.Get("/healthz");
+        answered[i] += r && r->status == 200;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      }
+    });
+  for (auto& p : phones) p.join();
+  EXPECT_EQ(answered, std::vector<int>(kPhones, 4));
+}
+
 TEST_P(BackendTest, ProgressSurvivesARestartOfTheService) {
   ApiClient c = Client();
   c.SignIn("keeper");
@@ -516,6 +539,31 @@ TEST_P(StorageTest, TransactionsCommittedTogetherKeepTheirOwnOutcomes) {
   std::vector<int64_t> kept;
   for (const auto& r : rows) kept.push_back(r.Int(0));
   EXPECT_EQ(kept, (std::vector<int64_t>{0, 1, 3, 6, 8}));
+}
+
+// However many requests want a connection at once, the pool opens no more than its limit; the others wait
+// for one and all are served.
+TEST_P(StorageTest, ThePoolKeepsToItsLimitOfConnections) {
+  using ironrace::backend::Connection;
+  auto db = ironrace::backend::Database::Open(url_);
+  db->SetMaxConnections(2);
+  std::atomic<int> inside{0}, most{0}, served{0};
+  std::vector<std::thread> requests;
+  for (int i = 0; i < 8; ++i)
+    requests.emplace_back([&] {
+      db->Read([&](Connection& c) {
+        const int now = ++inside;
+        for (int m = most; now > m && !most.compare_exchange_weak(m, now);) {}
+        c.Query("SELECT 1");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        --inside;
+      });
+      ++served;
+    });
+  for (auto& t : requests) t.join();
+  EXPECT_EQ(served, 8);
+  EXPECT_LE(most, 2);
+  EXPECT_GE(most, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, StorageTest, ::testing::Values(testsupport::Store::Sqlite, testsupport::Store::Postgres),

@@ -17,7 +17,13 @@ struct ServerOptions {
   std::filesystem::path content;   // content/ directory: title data, catalog, economy
   int64_t ticketSeconds = 7 * 24 * 3600;
   std::size_t maxBodyBytes = 64 * 1024;
-  int threads = 8;
+  // Request threads. A client's connection holds a thread while it is open: from its first request to the
+  // keep-alive timeout (two seconds) after its last. Phones keep their connection for a whole session,
+  // so this is about the number of players the process serves at once.
+  int threads = 64;
+  // Database connections at most at once; requests beyond wait for one (keep processes × this within
+  // the database's own limit).
+  int dbConnections = 16;
   // Secret shared with the desktop game-services sign-in service, which signs the codes it hands out.
   // Empty: the game-services sign-in forms are refused.
   std::string gameServicesKey;
