@@ -23,6 +23,9 @@ int main(int argc, char** argv) {
   app.add_option("--threads", options.threads, "Request threads (about the players served at once)")
       ->check(CLI::Range(1, 1024))
       ->capture_default_str();
+  app.add_option("--keep-alive-requests", options.keepAliveRequests, "Requests one connection carries before it is closed")
+      ->check(CLI::Range(1, 100000))
+      ->capture_default_str();
   app.add_option("--db-connections", options.dbConnections, "Database connections at most")
       ->check(CLI::Range(1, 1024))
       ->capture_default_str();

@@ -580,6 +580,9 @@ bool BackendServer::Start(std::string& error) {
   // An idle connection gives its thread back after two seconds (the library's five held a thread for
   // each phone between its requests, so a ninth player on eight threads waited seconds for an answer).
   s.http.set_keep_alive_timeout(2);
+  // The library's own limit closes a connection after its fifth request: a phone keeping one for its
+  // session paid a new handshake (a TLS one behind a front proxy) every five calls.
+  s.http.set_keep_alive_max_count(s.options.keepAliveRequests);
   s.http.set_payload_max_length(s.options.maxBodyBytes);
   s.http.set_read_timeout(10, 0);
   s.http.set_write_timeout(10, 0);

@@ -453,22 +453,28 @@ TEST_P(BackendTest, ACallTheDatabaseRefusesFailsAlone) {
 // idle for the keep-alive timeout).
 TEST_P(BackendTest, ManyPhonesKeepingTheirConnectionsAreAllAnswered) {
   StartServer(false, ironrace::backend::ServerOptions{}.threads);  // the service's own default
-  constexpr int kPhones = 24;
-  std::vector<int> answered(kPhones, 0);
+  constexpr int kPhones = 24, kRequests = 8;
+  std::vector<int> answered(kPhones, 0), connections(kPhones, 0);
   std::vector<std::thread> phones;
   for (int i = 0; i < kPhones; ++i)
     phones.emplace_back([&, i] {
       httplib::Client http("127.0.0.1", server->port());
       http.set_keep_alive(true);
       http.set_read_timeout(3, 0);  // a phone gives up on a request long before the library's five seconds
-      for (int k = 0; k < 4; ++k) {  // under the five requests the server serves on one connection
+      http.set_socket_options([&, i](socket_t sock) {
+        httplib::default_socket_options(sock);
+        ++connections[i];
+      });
+      for (int k = 0; k < kRequests; ++k) {
         auto r = http.Get("/healthz");
         answered[i] += r && r->status == 200;
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
       }
     });
   for (auto& p : phones) p.join();
-  EXPECT_EQ(answered, std::vector<int>(kPhones, 4));
+  EXPECT_EQ(answered, std::vector<int>(kPhones, kRequests));
+  // One connection for the whole session, with requests closer together than the idle timeout.
+  EXPECT_EQ(connections, std::vector<int>(kPhones, 1));
 }
 
 TEST_P(BackendTest, ProgressSurvivesARestartOfTheService) {

@@ -21,6 +21,9 @@ struct ServerOptions {
   // keep-alive timeout (two seconds) after its last. Phones keep their connection for a whole session,
   // so this is about the number of players the process serves at once.
   int threads = 64;
+  // Requests a connection may carry before the server closes it: enough that a session rarely pays a
+  // new handshake, few enough that a busy connection gives its thread to a waiting one now and then.
+  int keepAliveRequests = 100;
   // Database connections at most at once; requests beyond wait for one (keep processes × this within
   // the database's own limit).
   int dbConnections = 16;
