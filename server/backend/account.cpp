@@ -29,22 +29,38 @@ engine::ItemInstance* Account::FindItem(const std::string& instanceId) {
   return nullptr;
 }
 
-Statement AccountQuery(const std::string& playerId, int64_t now) {
+namespace {
+// `player` stands where each part names the player: a parameter, or a lookup the statement makes itself.
+Statement AccountStatement(Statement head, const std::string& player, const std::vector<Value>& playerParams, int64_t now) {
   // One statement for the whole record: on PostgreSQL each statement is a round trip. Every column is
   // text so the parts line up; the first says which table a row comes from, the last orders the items.
   // The rows come unsorted (a sort in the statement costs more than the rest of it): the items are put
   // in order here.
   const int64_t day = now / 86400;
-  return Statement{
-      "SELECT 0, display_name, CAST(prepaid_hc AS TEXT), CAST(prepaid_at AS TEXT), CAST(next_seq AS TEXT), NULL, NULL, 0"
-      " FROM players WHERE id = ?"
-      " UNION ALL SELECT 1, key, value, NULL, NULL, NULL, NULL, 0 FROM user_data WHERE player_id = ?"
-      " UNION ALL SELECT 2, name, CAST(value AS TEXT), NULL, NULL, NULL, NULL, 0 FROM statistics WHERE player_id = ?"
-      " UNION ALL SELECT 3, code, CAST(balance AS TEXT), NULL, NULL, NULL, NULL, 0 FROM currencies WHERE player_id = ?"
-      " UNION ALL SELECT 4, name, CAST(count AS TEXT), NULL, NULL, NULL, NULL, 0 FROM counters WHERE player_id = ? AND day = ?"
-      " UNION ALL SELECT 5, instance_id, item_id, item_class, display_name, CAST(remaining_uses AS TEXT), custom_data, seq"
-      " FROM items WHERE player_id = ?",
-      {playerId, playerId, playerId, playerId, playerId, day, playerId}};
+  Statement st = std::move(head);
+  const auto part = [&](std::string_view before, std::string_view after = {}) {
+    st.sql.append(before).append(player).append(after);
+    st.params.insert(st.params.end(), playerParams.begin(), playerParams.end());
+  };
+  part("SELECT 0, display_name, CAST(prepaid_hc AS TEXT), CAST(prepaid_at AS TEXT), CAST(next_seq AS TEXT), NULL, NULL, 0"
+       " FROM players WHERE id = ");
+  part(" UNION ALL SELECT 1, key, value, NULL, NULL, NULL, NULL, 0 FROM user_data WHERE player_id = ");
+  part(" UNION ALL SELECT 2, name, CAST(value AS TEXT), NULL, NULL, NULL, NULL, 0 FROM statistics WHERE player_id = ");
+  part(" UNION ALL SELECT 3, code, CAST(balance AS TEXT), NULL, NULL, NULL, NULL, 0 FROM currencies WHERE player_id = ");
+  part(" UNION ALL SELECT 4, name, CAST(count AS TEXT), NULL, NULL, NULL, NULL, 0 FROM counters WHERE player_id = ", " AND day = ?");
+  st.params.emplace_back(day);
+  part(" UNION ALL SELECT 5, instance_id, item_id, item_class, display_name, CAST(remaining_uses AS TEXT), custom_data, seq"
+       " FROM items WHERE player_id = ");
+  return st;
+}
+}  // namespace
+
+Statement AccountQuery(const std::string& playerId, int64_t now) { return AccountStatement({}, "?", {playerId}, now); }
+
+Statement AccountQueryOfTicket(const std::string& ticketHash, int64_t now) {
+  // The ticket is looked up once for all the parts.
+  return AccountStatement({"WITH me AS (SELECT player_id FROM tickets WHERE hash = ?) ", {ticketHash}},
+                          "(SELECT player_id FROM me)", {}, now);
 }
 
 std::optional<Account> ReadAccount(const std::string& playerId, int64_t now, const std::vector<Row>& rows) {

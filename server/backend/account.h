@@ -37,6 +37,9 @@ struct Account {
 std::optional<Account> LoadAccount(Connection& c, const std::string& playerId, int64_t now);
 // The same in two halves, for a caller that sends the statement along with others.
 Statement AccountQuery(const std::string& playerId, int64_t now);
+// The account of the player a sign-in ticket's hash belongs to (no rows for an unknown ticket), for a
+// statement sent before that player is known.
+Statement AccountQueryOfTicket(const std::string& ticketHash, int64_t now);
 std::optional<Account> ReadAccount(const std::string& playerId, int64_t now, const std::vector<Row>& rows);
 // Writes what changed from `before` to `after` (deferred: the writes reach the database by the commit
 // at the latest). Currency changes write ledger rows naming the function and request.

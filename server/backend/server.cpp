@@ -183,19 +183,29 @@ struct BackendServer::Impl {
     };
   }
 
-  // The player of the request's ticket; 401 without a valid, unexpired one.
-  std::string Authenticate(const httplib::Request& req) {
+  // The stored hash of the request's ticket; 401 without one of the right form.
+  static std::string TicketHash(const httplib::Request& req) {
     const std::string header = req.get_header_value("Authorization");
     const std::string prefix = "Bearer ";
     if (header.rfind(prefix, 0) != 0) throw HttpError{401, "unauthorized", "Please sign in"};
     const std::string ticket = header.substr(prefix.size());
     if (ticket.size() != 64) throw HttpError{401, "unauthorized", "Please sign in again"};
-    const auto now = Now();
-    auto rows = db->Read([&](Connection& c) {
-      return c.Query("SELECT player_id, expires_at FROM tickets WHERE hash = ?", {Sha256Hex(ticket)});
-    });
+    return Sha256Hex(ticket);
+  }
+  // The player of a ticket's row (player id, expiry), if there is one and it has not expired.
+  static std::string PlayerOfTicket(const std::vector<Row>& rows, int64_t now) {
     if (rows.empty() || rows[0].Int(1) <= now) throw HttpError{401, "unauthorized", "Please sign in again"};
     return rows[0].Text(0);
+  }
+
+  // The player of the request's ticket; 401 without a valid, unexpired one.
+  std::string Authenticate(const httplib::Request& req) {
+    const std::string hash = TicketHash(req);
+    const auto now = Now();
+    return PlayerOfTicket(db->Read([&](Connection& c) {
+                            return c.Query("SELECT player_id, expires_at FROM tickets WHERE hash = ?", {hash});
+                          }),
+                          now);
   }
 
   json SignIn(const std::string& loginKey) {
@@ -263,24 +273,31 @@ struct BackendServer::Impl {
   }
 
   // The answer's JSON text, as stored for a retry.
-  std::string RunFunction(const std::string& player, const std::string& name, const json& args, const std::string& requestId,
+  std::string RunFunction(const std::string& ticketHash, const std::string& name, const json& args, const std::string& requestId,
                           int& status) {
     const auto now = Now();
     auto [st, body] = db->Transact([&](Connection& c) -> std::pair<int, std::string> {
-      c.LockPlayer(player);
-      // The request's earlier answer and the account travel together: on PostgreSQL with the lock and
-      // BEGIN, in one round trip.
-      auto found = c.QueryEach({{"SELECT function, status, body FROM requests WHERE player_id = ? AND request_id = ?",
-                                 {player, requestId}},
-                                AccountQuery(player, now)});
-      const auto& done = found[0];
+      // The ticket with the player's lock (on PostgreSQL), the request's earlier answer and the account
+      // travel together, with BEGIN, in one round trip: the last two find the player by the ticket
+      // themselves. On SQLite the writer's warm cache answers the ticket, where a reader connection had
+      // to read its pages again after every commit.
+      std::string lock = "SELECT t.player_id, t.expires_at FROM tickets t JOIN players p ON p.id = t.player_id WHERE t.hash = ?";
+      if (c.dialect() == Dialect::Postgres) lock += " FOR UPDATE OF p";
+      auto found = c.QueryEach({{lock, {ticketHash}},
+                                {"SELECT function, status, body FROM requests"
+                                 " WHERE player_id = (SELECT player_id FROM tickets WHERE hash = ?) AND request_id = ?",
+                                 {ticketHash, requestId}},
+                                AccountQueryOfTicket(ticketHash, now)});
+      // An expired ticket's player was locked and read for nothing: the transaction ends here.
+      const std::string player = PlayerOfTicket(found[0], now);
+      const auto& done = found[1];
       if (!done.empty()) {
         // A retry: answered as the first time, applied once.
         if (done[0].Text(0) != name)
           return {409, json{{"error", "request_id_reused"}, {"message", "This request id belongs to another request"}}.dump()};
         return {static_cast<int>(done[0].Int(1)), done[0].Text(2)};
       }
-      auto before = ReadAccount(player, now, found[1]);
+      auto before = ReadAccount(player, now, found[2]);
       if (!before) return {401, json{{"error", "unauthorized"}, {"message", "Please sign in again"}}.dump()};
       Account after = *before;
       Outcome out = economy->Run(after, name, args, now, Rng());
@@ -502,17 +519,27 @@ struct BackendServer::Impl {
     }));
 
     http.Post(R"(/v1/functions/([A-Za-z]{1,64}))", Route([this](const httplib::Request& req, httplib::Response& res) {
-      const std::string player = Authenticate(req);
+      const std::string ticket = TicketHash(req);
       const std::string name = req.matches[1];
-      if (!economy->Knows(name)) throw HttpError{404, "unknown_function", "Unknown cloud function " + name};
-      const json body = Body(req);
-      auto args = body.find("args");
-      if (args == body.end() || !args->is_object()) Bad("\"args\" must be an object");
-      auto rid = body.find("requestId");
-      if (rid == body.end() || !rid->is_string() || !IsToken(rid->get<std::string>(), 64))
-        Bad("\"requestId\" must be 1 to 64 letters, digits, '-' or '_'");
+      json body, *args = nullptr;
+      std::string requestId;
+      try {
+        if (!economy->Knows(name)) throw HttpError{404, "unknown_function", "Unknown cloud function " + name};
+        body = Body(req);
+        auto a = body.find("args");
+        if (a == body.end() || !a->is_object()) Bad("\"args\" must be an object");
+        auto rid = body.find("requestId");
+        if (rid == body.end() || !rid->is_string() || !IsToken(rid->get<std::string>(), 64))
+          Bad("\"requestId\" must be 1 to 64 letters, digits, '-' or '_'");
+        args = &*a;
+        requestId = rid->get<std::string>();
+      } catch (const HttpError&) {
+        // A caller without a valid ticket learns nothing of the names and forms the service knows.
+        Authenticate(req);
+        throw;
+      }
       int status = 200;
-      const std::string out = RunFunction(player, name, *args, rid->get<std::string>(), status);
+      const std::string out = RunFunction(ticket, name, *args, requestId, status);
       res.status = status;
       res.set_content(out, "application/json");
     }));

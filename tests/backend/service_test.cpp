@@ -77,8 +77,16 @@ TEST_P(BackendTest, ATicketReachesOnlyItsOwnPlayerAndIsStoredOnlyAsAHash) {
   EXPECT_EQ(SqlInt("SELECT COUNT(*) FROM tickets WHERE hash = '" + a.ticket + "'"), 0);
   EXPECT_EQ(SqlInt("SELECT COUNT(*) FROM tickets"), 2);
 
+  const int64_t ledger = SqlInt("SELECT COUNT(*) FROM ledger"), requests = SqlInt("SELECT COUNT(*) FROM requests");
   now += 8 * 24 * 3600;  // past the ticket's week
   EXPECT_EQ(a.Get("/v1/inventory").status, 401);
+  // A cloud function finds its player by the ticket inside its transaction: an expired one changes nothing.
+  EXPECT_EQ(a.Call("addCurrency", {{"CurrencyType", "SC"}, {"Amount", 1}}).status, 401);
+  EXPECT_EQ(a.Call("gameFinished", Finished(true, true)).status, 401);
+  EXPECT_EQ(SqlInt("SELECT COUNT(*) FROM ledger"), ledger);
+  EXPECT_EQ(SqlInt("SELECT COUNT(*) FROM requests"), requests);
+  a.SignIn("alice");
+  EXPECT_EQ(a.Balance("SC"), 150);
 }
 
 TEST_P(BackendTest, EveryRequestIsLoggedOnceWithItsStatusAndNeverItsTicket) {
