@@ -384,8 +384,13 @@ struct BackendServer::Impl {
       Answer(res, 200, {{"items", catalog}});
     }));
     http.Get("/v1/inventory", Route([this](const httplib::Request& req, httplib::Response& res) {
-      const std::string player = Authenticate(req);
-      auto a = db->Read([&](Connection& c) { return LoadAccount(c, player, Now()); });
+      // The ticket and the account it reads in one round trip.
+      const std::string hash = TicketHash(req);
+      const auto now = Now();
+      auto found = db->Read([&](Connection& c) {
+        return c.QueryEach({{"SELECT player_id, expires_at FROM tickets WHERE hash = ?", {hash}}, AccountQueryOfTicket(hash, now)});
+      });
+      auto a = ReadAccount(PlayerOfTicket(found[0], now), now, found[1]);
       if (!a) throw HttpError{401, "unauthorized", "Please sign in again"};
       json items = json::array();
       for (const auto& i : a->items) items.push_back(i);
