@@ -1,7 +1,8 @@
 // ironrace-backend under concurrent clients over loopback: sign-in, inventory read and "gameFinished",
 // beside the same server's static JSON answer (/v1/version), the HTTP ceiling of this machine. Each
 // benchmark reports requests per second (items_per_second) and the p99 latency of its clients.
-// Goal: "gameFinished" at no less than a quarter of the static answer's rate on two cores.
+// Goal: "gameFinished" at no less than a quarter of the static answer's rate on two cores; the last lines
+// print that ratio for each database (on standard error, so a JSON report stays whole).
 //
 // The database is SQLite in a temporary directory; IRONRACE_BENCH_POSTGRES=postgresql://... runs the
 // same benchmarks on that PostgreSQL database as well. "cpu_us" is the CPU time of this process (clients and
@@ -13,7 +14,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
@@ -146,6 +149,39 @@ BACKEND_BENCH(BM_SignIn);
 BACKEND_BENCH(BM_Inventory);
 BACKEND_BENCH(BM_GameFinished);
 
+// Shows the runs as the chosen format does and keeps each one's rate, for the goal's ratio at the end.
+class RatioReporter : public benchmark::BenchmarkReporter {
+ public:
+  bool ReportContext(const Context& context) override { return shown_->ReportContext(context); }
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& r : runs) {
+      auto rate = r.counters.find("items_per_second");
+      if (r.error_occurred || r.run_type != Run::RT_Iteration || rate == r.counters.end()) continue;
+      auto& [sum, n] = rates_[r.run_name.function_name + "/" + r.run_name.args];
+      sum += rate->second.value;
+      ++n;
+    }
+    shown_->ReportRuns(runs);
+  }
+  void Finalize() override {
+    shown_->Finalize();
+    for (const char* engine : {"postgres:0", "postgres:1"}) {
+      const double ceiling = Mean(std::string("BM_StaticJson/") + engine), game = Mean(std::string("BM_GameFinished/") + engine);
+      if (ceiling > 0 && game > 0)
+        std::fprintf(stderr, "gameFinished / static answer, %s: %.3f (goal: at least 0.25)\n",
+                    engine == std::string("postgres:0") ? "SQLite" : "PostgreSQL", game / ceiling);
+    }
+  }
+
+ private:
+  double Mean(const std::string& name) const {
+    auto it = rates_.find(name);
+    return it == rates_.end() ? 0 : it->second.first / it->second.second;
+  }
+  std::unique_ptr<benchmark::BenchmarkReporter> shown_{benchmark::CreateDefaultDisplayReporter()};
+  std::map<std::string, std::pair<double, int>> rates_;  // sum of the runs' rates, runs
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,7 +193,8 @@ int main(int argc, char** argv) {
     postgres = std::make_unique<Service>(url);
     g_services[1] = postgres.get();
   }
-  benchmark::RunSpecifiedBenchmarks();
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;
 }
