@@ -40,7 +40,6 @@ struct Service {
     o.port = 0;
     o.content = IRONRACE_CONTENT_DIR;
     o.logRequests = false;
-    o.threads = 8;
     if (database.empty()) {
       std::string tmpl = (std::filesystem::temp_directory_path() / "ironrace-bench-XXXXXX").string();
       dir = mkdtemp(tmpl.data());
