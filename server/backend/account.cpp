@@ -57,10 +57,21 @@ Statement AccountStatement(Statement head, const std::string& player, const std:
 
 Statement AccountQuery(const std::string& playerId, int64_t now) { return AccountStatement({}, "?", {playerId}, now); }
 
-Statement AccountQueryOfTicket(const std::string& ticketHash, int64_t now) {
-  // The ticket is looked up once for all the parts.
-  return AccountStatement({"WITH me AS (SELECT player_id FROM tickets WHERE hash = ?) ", {ticketHash}},
-                          "(SELECT player_id FROM me)", {}, now);
+Statement AccountQueryOfMe(int64_t now) { return AccountStatement({}, "{me}", {}, now); }
+
+Statement ForTicket(const std::string& ticketHash, Statement st) {
+  // The ticket is looked up once however often the statement names its player.
+  std::string sql = "WITH me AS (SELECT player_id FROM tickets WHERE hash = ?) ";
+  const std::string_view me = "{me}";
+  std::string_view rest = st.sql;
+  for (auto at = rest.find(me); at != std::string_view::npos; at = rest.find(me)) {
+    sql.append(rest.substr(0, at)).append("(SELECT player_id FROM me)");
+    rest.remove_prefix(at + me.size());
+  }
+  sql.append(rest);
+  st.sql = std::move(sql);
+  st.params.insert(st.params.begin(), ticketHash);
+  return st;
 }
 
 std::optional<Account> ReadAccount(const std::string& playerId, int64_t now, const std::vector<Row>& rows) {

@@ -37,9 +37,11 @@ struct Account {
 std::optional<Account> LoadAccount(Connection& c, const std::string& playerId, int64_t now);
 // The same in two halves, for a caller that sends the statement along with others.
 Statement AccountQuery(const std::string& playerId, int64_t now);
-// The account of the player a sign-in ticket's hash belongs to (no rows for an unknown ticket), for a
-// statement sent before that player is known.
-Statement AccountQueryOfTicket(const std::string& ticketHash, int64_t now);
+// The same with "{me}" for the player, for ForTicket: for a statement sent before the player is known.
+Statement AccountQueryOfMe(int64_t now);
+// `st` for the player of a sign-in ticket's hash: each "{me}" in its text names that player, whom the
+// statement finds itself (its "?" values stay in order, after the hash).
+Statement ForTicket(const std::string& ticketHash, Statement st);
 std::optional<Account> ReadAccount(const std::string& playerId, int64_t now, const std::vector<Row>& rows);
 // Writes what changed from `before` to `after` (deferred: the writes reach the database by the commit
 // at the latest). Currency changes write ledger rows naming the function and request.

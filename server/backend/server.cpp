@@ -198,14 +198,21 @@ struct BackendServer::Impl {
     return rows[0].Text(0);
   }
 
+  static constexpr const char* kTicketRow = "SELECT player_id, expires_at FROM tickets WHERE hash = ?";
+
   // The player of the request's ticket; 401 without a valid, unexpired one.
   std::string Authenticate(const httplib::Request& req) {
     const std::string hash = TicketHash(req);
     const auto now = Now();
-    return PlayerOfTicket(db->Read([&](Connection& c) {
-                            return c.Query("SELECT player_id, expires_at FROM tickets WHERE hash = ?", {hash});
-                          }),
-                          now);
+    return PlayerOfTicket(db->Read([&](Connection& c) { return c.Query(kTicketRow, {hash}); }), now);
+  }
+
+  // The player of the request's ticket and the rows `st` reads for it ("{me}" naming the player, see
+  // ForTicket), in one round trip; 401 without a valid, unexpired ticket.
+  std::pair<std::string, std::vector<Row>> ReadOwn(const httplib::Request& req, Statement st, int64_t now) {
+    const std::string hash = TicketHash(req);
+    auto found = db->Read([&](Connection& c) { return c.QueryEach({{kTicketRow, {hash}}, ForTicket(hash, std::move(st))}); });
+    return {PlayerOfTicket(found[0], now), std::move(found[1])};
   }
 
   json SignIn(const std::string& loginKey) {
@@ -284,10 +291,10 @@ struct BackendServer::Impl {
       std::string lock = "SELECT t.player_id, t.expires_at FROM tickets t JOIN players p ON p.id = t.player_id WHERE t.hash = ?";
       if (c.dialect() == Dialect::Postgres) lock += " FOR UPDATE OF p";
       auto found = c.QueryEach({{lock, {ticketHash}},
-                                {"SELECT function, status, body FROM requests"
-                                 " WHERE player_id = (SELECT player_id FROM tickets WHERE hash = ?) AND request_id = ?",
-                                 {ticketHash, requestId}},
-                                AccountQueryOfTicket(ticketHash, now)});
+                                ForTicket(ticketHash, {"SELECT function, status, body FROM requests"
+                                                       " WHERE player_id = {me} AND request_id = ?",
+                                                       {requestId}}),
+                                ForTicket(ticketHash, AccountQueryOfMe(now))});
       // An expired ticket's player was locked and read for nothing: the transaction ends here.
       const std::string player = PlayerOfTicket(found[0], now);
       const auto& done = found[1];
@@ -348,8 +355,7 @@ struct BackendServer::Impl {
     }));
 
     http.Get("/v1/account", Route([this](const httplib::Request& req, httplib::Response& res) {
-      const std::string player = Authenticate(req);
-      auto rows = db->Read([&](Connection& c) { return c.Query("SELECT display_name FROM players WHERE id = ?", {player}); });
+      auto [player, rows] = ReadOwn(req, {"SELECT display_name FROM players WHERE id = {me}", {}}, Now());
       json out{{"playerId", player}, {"displayName", nullptr}};
       if (!rows.empty() && !rows[0].IsNull(0)) out["displayName"] = rows[0].Text(0);
       Answer(res, 200, out);
@@ -384,13 +390,9 @@ struct BackendServer::Impl {
       Answer(res, 200, {{"items", catalog}});
     }));
     http.Get("/v1/inventory", Route([this](const httplib::Request& req, httplib::Response& res) {
-      // The ticket and the account it reads in one round trip.
-      const std::string hash = TicketHash(req);
       const auto now = Now();
-      auto found = db->Read([&](Connection& c) {
-        return c.QueryEach({{"SELECT player_id, expires_at FROM tickets WHERE hash = ?", {hash}}, AccountQueryOfTicket(hash, now)});
-      });
-      auto a = ReadAccount(PlayerOfTicket(found[0], now), now, found[1]);
+      auto [player, rows] = ReadOwn(req, AccountQueryOfMe(now), now);
+      auto a = ReadAccount(player, now, rows);
       if (!a) throw HttpError{401, "unauthorized", "Please sign in again"};
       json items = json::array();
       for (const auto& i : a->items) items.push_back(i);
@@ -398,8 +400,7 @@ struct BackendServer::Impl {
       Answer(res, 200, {{"items", items}, {"currencies", currencies}});
     }));
     http.Get("/v1/user-data", Route([this](const httplib::Request& req, httplib::Response& res) {
-      const std::string player = Authenticate(req);
-      auto rows = db->Read([&](Connection& c) { return c.Query("SELECT key, value FROM user_data WHERE player_id = ?", {player}); });
+      const auto rows = ReadOwn(req, {"SELECT key, value FROM user_data WHERE player_id = {me}", {}}, Now()).second;
       json data = json::object();
       for (const auto& r : rows) data[r.Text(0)] = {{"value", r.Text(1)}};
       Answer(res, 200, {{"data", data}});
@@ -423,8 +424,7 @@ struct BackendServer::Impl {
       Answer(res, 200, json::object());
     }));
     http.Get("/v1/statistics", Route([this](const httplib::Request& req, httplib::Response& res) {
-      const std::string player = Authenticate(req);
-      auto rows = db->Read([&](Connection& c) { return c.Query("SELECT name, value FROM statistics WHERE player_id = ? ORDER BY name", {player}); });
+      const auto rows = ReadOwn(req, {"SELECT name, value FROM statistics WHERE player_id = {me} ORDER BY name", {}}, Now()).second;
       json stats = json::array();
       for (const auto& r : rows) stats.push_back({{"name", r.Text(0)}, {"value", r.Int(1)}});
       Answer(res, 200, {{"statistics", stats}});

@@ -61,13 +61,17 @@ TEST_P(BackendTest, ATicketReachesOnlyItsOwnPlayerAndIsStoredOnlyAsAHash) {
   auto r = b.Call("activateContainerCountdown", {{"ContainerInstanceId", alicesChest}});
   EXPECT_EQ(r.status, 404);
 
+  // The reads that check the ticket in the same round trip as their own rows.
+  const std::vector<std::string> reads = {"/v1/inventory", "/v1/account", "/v1/user-data", "/v1/statistics"};
   for (const std::string& bad : std::vector<std::string>{"", "0123", std::string(64, 'a'), a.ticket + "x"}) {
     ApiClient c = Client();
     c.ticket = bad;
-    auto reply = c.Get("/v1/inventory");
-    EXPECT_EQ(reply.status, 401) << bad;
-    EXPECT_EQ(reply.body["error"], "unauthorized");
-    EXPECT_TRUE(reply.body["message"].is_string());
+    for (const auto& path : reads) {
+      auto reply = c.Get(path);
+      EXPECT_EQ(reply.status, 401) << bad << " " << path;
+      EXPECT_EQ(reply.body["error"], "unauthorized");
+      EXPECT_TRUE(reply.body["message"].is_string());
+    }
     // A cloud function checks the ticket before the name and the body.
     EXPECT_EQ(c.Call("noSuchFunction", json::object()).status, 401) << bad;
     EXPECT_EQ(c.Send("POST", "/v1/functions/addCurrency", "{\"args\":", bad).status, 401) << bad;
@@ -79,7 +83,7 @@ TEST_P(BackendTest, ATicketReachesOnlyItsOwnPlayerAndIsStoredOnlyAsAHash) {
 
   const int64_t ledger = SqlInt("SELECT COUNT(*) FROM ledger"), requests = SqlInt("SELECT COUNT(*) FROM requests");
   now += 8 * 24 * 3600;  // past the ticket's week
-  EXPECT_EQ(a.Get("/v1/inventory").status, 401);
+  for (const auto& path : reads) EXPECT_EQ(a.Get(path).status, 401) << path;
   // A cloud function finds its player by the ticket inside its transaction: an expired one changes nothing.
   EXPECT_EQ(a.Call("addCurrency", {{"CurrencyType", "SC"}, {"Amount", 1}}).status, 401);
   EXPECT_EQ(a.Call("gameFinished", Finished(true, true)).status, 401);
