@@ -37,12 +37,12 @@ struct Account {
 std::optional<Account> LoadAccount(Connection& c, const std::string& playerId, int64_t now);
 // The same in two halves, for a caller that sends the statement along with others.
 Statement AccountQuery(const std::string& playerId, int64_t now);
-// The same with "{me}" for the player, for ForTicket: for a statement sent before the player is known.
+std::optional<Account> ReadAccount(const std::string& playerId, int64_t now, const std::vector<Row>& rows);
+// AccountQuery with "{me}" for the player, for ForTicket: for a statement sent before the player is known.
 Statement AccountQueryOfMe(int64_t now);
 // `st` for the player of a sign-in ticket's hash: each "{me}" in its text names that player, whom the
 // statement finds itself (its "?" values stay in order, after the hash).
 Statement ForTicket(const std::string& ticketHash, Statement st);
-std::optional<Account> ReadAccount(const std::string& playerId, int64_t now, const std::vector<Row>& rows);
 // Writes what changed from `before` to `after` (deferred: the writes reach the database by the commit
 // at the latest). Currency changes write ledger rows naming the function and request.
 void SaveAccount(Connection& c, const Account& before, const Account& after, const std::string& function,
