@@ -30,48 +30,57 @@ engine::ItemInstance* Account::FindItem(const std::string& instanceId) {
 }
 
 namespace {
-// `player` stands where each part names the player: a parameter, or a lookup the statement makes itself.
-Statement AccountStatement(Statement head, const std::string& player, const std::vector<Value>& playerParams, int64_t now) {
-  // One statement for the whole record: on PostgreSQL each statement is a round trip. Every column is
-  // text so the parts line up; the first says which table a row comes from, the last orders the items.
-  // The rows come unsorted (a sort in the statement costs more than the rest of it): the items are put
-  // in order here.
-  const int64_t day = now / 86400;
-  Statement st = std::move(head);
-  const auto part = [&](std::string_view before, std::string_view after = {}) {
-    st.sql.append(before).append(player).append(after);
-    st.params.insert(st.params.end(), playerParams.begin(), playerParams.end());
-  };
-  part("SELECT 0, display_name, CAST(prepaid_hc AS TEXT), CAST(prepaid_at AS TEXT), CAST(next_seq AS TEXT), NULL, NULL, 0"
-       " FROM players WHERE id = ");
-  part(" UNION ALL SELECT 1, key, value, NULL, NULL, NULL, NULL, 0 FROM user_data WHERE player_id = ");
-  part(" UNION ALL SELECT 2, name, CAST(value AS TEXT), NULL, NULL, NULL, NULL, 0 FROM statistics WHERE player_id = ");
-  part(" UNION ALL SELECT 3, code, CAST(balance AS TEXT), NULL, NULL, NULL, NULL, 0 FROM currencies WHERE player_id = ");
-  part(" UNION ALL SELECT 4, name, CAST(count AS TEXT), NULL, NULL, NULL, NULL, 0 FROM counters WHERE player_id = ", " AND day = ?");
-  st.params.emplace_back(day);
-  part(" UNION ALL SELECT 5, instance_id, item_id, item_class, display_name, CAST(remaining_uses AS TEXT), custom_data, seq"
-       " FROM items WHERE player_id = ");
+// `st` with each "{me}" in its text replaced by `with`; `value`, when given, is bound at each of them
+// (among the statement's other "?" values, in their order).
+Statement NamePlayer(Statement st, std::string_view with, const Value* value) {
+  constexpr std::string_view me = "{me}";
+  std::string sql;
+  std::size_t param = 0;
+  for (std::size_t i = 0; i < st.sql.size(); ++i) {
+    if (st.sql.compare(i, me.size(), me) == 0) {
+      sql.append(with);
+      if (value) st.params.insert(st.params.begin() + static_cast<std::ptrdiff_t>(param++), *value);
+      i += me.size() - 1;
+      continue;
+    }
+    if (st.sql[i] == '?') ++param;  // the statements of this service hold no "?" in literals
+    sql += st.sql[i];
+  }
+  st.sql = std::move(sql);
   return st;
 }
 }  // namespace
 
-Statement AccountQuery(const std::string& playerId, int64_t now) { return AccountStatement({}, "?", {playerId}, now); }
+Statement AccountQueryOfMe(int64_t now) {
+  // One statement for the whole record: on PostgreSQL each statement is a round trip. Every column is
+  // text so the parts line up; the first says which table a row comes from, the last orders the items.
+  // The rows come unsorted (a sort in the statement costs more than the rest of it): the items are put
+  // in order here.
+  return Statement{
+      "SELECT 0, display_name, CAST(prepaid_hc AS TEXT), CAST(prepaid_at AS TEXT), CAST(next_seq AS TEXT), NULL, NULL, 0"
+      " FROM players WHERE id = {me}"
+      " UNION ALL SELECT 1, key, value, NULL, NULL, NULL, NULL, 0 FROM user_data WHERE player_id = {me}"
+      " UNION ALL SELECT 2, name, CAST(value AS TEXT), NULL, NULL, NULL, NULL, 0 FROM statistics WHERE player_id = {me}"
+      " UNION ALL SELECT 3, code, CAST(balance AS TEXT), NULL, NULL, NULL, NULL, 0 FROM currencies WHERE player_id = {me}"
+      " UNION ALL SELECT 4, name, CAST(count AS TEXT), NULL, NULL, NULL, NULL, 0 FROM counters WHERE player_id = {me} AND day = ?"
+      " UNION ALL SELECT 5, instance_id, item_id, item_class, display_name, CAST(remaining_uses AS TEXT), custom_data, seq"
+      " FROM items WHERE player_id = {me}",
+      {now / 86400}};
+}
 
-Statement AccountQueryOfMe(int64_t now) { return AccountStatement({}, "{me}", {}, now); }
+Statement AccountQuery(const std::string& playerId, int64_t now) { return ForPlayer(playerId, AccountQueryOfMe(now)); }
 
 Statement ForTicket(const std::string& ticketHash, Statement st) {
   // The ticket is looked up once however often the statement names its player.
-  std::string sql = "WITH me AS (SELECT player_id FROM tickets WHERE hash = ?) ";
-  const std::string_view me = "{me}";
-  std::string_view rest = st.sql;
-  for (auto at = rest.find(me); at != std::string_view::npos; at = rest.find(me)) {
-    sql.append(rest.substr(0, at)).append("(SELECT player_id FROM me)");
-    rest.remove_prefix(at + me.size());
-  }
-  sql.append(rest);
-  st.sql = std::move(sql);
+  st = NamePlayer(std::move(st), "(SELECT player_id FROM me)", nullptr);
+  st.sql.insert(0, "WITH me AS (SELECT player_id FROM tickets WHERE hash = ?) ");
   st.params.insert(st.params.begin(), ticketHash);
   return st;
+}
+
+Statement ForPlayer(const std::string& playerId, Statement st) {
+  const Value id = playerId;
+  return NamePlayer(std::move(st), "?", &id);
 }
 
 std::optional<Account> ReadAccount(const std::string& playerId, int64_t now, const std::vector<Row>& rows) {

@@ -43,6 +43,8 @@ Statement AccountQueryOfMe(int64_t now);
 // `st` for the player of a sign-in ticket's hash: each "{me}" in its text names that player, whom the
 // statement finds itself (its "?" values stay in order, after the hash).
 Statement ForTicket(const std::string& ticketHash, Statement st);
+// `st` for a player known by id: each "{me}" becomes a "?" bound to it.
+Statement ForPlayer(const std::string& playerId, Statement st);
 // Writes what changed from `before` to `after` (deferred: the writes reach the database by the commit
 // at the latest). Currency changes write ledger rows naming the function and request.
 void SaveAccount(Connection& c, const Account& before, const Account& after, const std::string& function,

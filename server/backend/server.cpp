@@ -207,12 +207,37 @@ struct BackendServer::Impl {
     return PlayerOfTicket(db->Read([&](Connection& c) { return c.Query(kTicketRow, {hash}); }), now);
   }
 
-  // The player of the request's ticket and the rows `st` reads for it ("{me}" naming the player, see
-  // ForTicket), in one round trip; 401 without a valid, unexpired ticket.
+  // The player of a ticket's hash and the rows of `statements` ("{me}" naming that player), 401 without a
+  // valid, unexpired ticket. On PostgreSQL all in one round trip (with the player's lock when `lock`,
+  // which BEGIN joins): the statements find the player by the ticket themselves. SQLite has no round
+  // trips, and there a lookup by the ticket inside a statement costs more than it saves: the statements
+  // run with the player's id once the ticket is read.
+  static std::pair<std::string, std::vector<std::vector<Row>>> WithTicket(Connection& c, const std::string& hash, int64_t now,
+                                                                          std::vector<Statement> statements, bool lock) {
+    if (c.dialect() == Dialect::Sqlite) {
+      const std::string player = PlayerOfTicket(c.Query(kTicketRow, {hash}), now);
+      for (auto& st : statements) st = ForPlayer(player, std::move(st));
+      return {player, c.QueryEach(statements)};
+    }
+    for (auto& st : statements) st = ForTicket(hash, std::move(st));
+    statements.insert(statements.begin(),
+                      lock ? Statement{"SELECT t.player_id, t.expires_at FROM tickets t JOIN players p ON p.id = t.player_id"
+                                       " WHERE t.hash = ? FOR UPDATE OF p",
+                                       {hash}}
+                           : Statement{kTicketRow, {hash}});
+    auto found = c.QueryEach(statements);
+    // An expired ticket's player was locked and read for nothing: the transaction ends here.
+    const std::string player = PlayerOfTicket(found[0], now);
+    found.erase(found.begin());
+    return {player, std::move(found)};
+  }
+
+  // The player of the request's ticket and the rows `st` reads for it ("{me}" naming the player), in one
+  // round trip; 401 without a valid, unexpired ticket.
   std::pair<std::string, std::vector<Row>> ReadOwn(const httplib::Request& req, Statement st, int64_t now) {
     const std::string hash = TicketHash(req);
-    auto found = db->Read([&](Connection& c) { return c.QueryEach({{kTicketRow, {hash}}, ForTicket(hash, std::move(st))}); });
-    return {PlayerOfTicket(found[0], now), std::move(found[1])};
+    auto [player, found] = db->Read([&](Connection& c) { return WithTicket(c, hash, now, {std::move(st)}, false); });
+    return {player, std::move(found[0])};
   }
 
   json SignIn(const std::string& loginKey) {
@@ -284,27 +309,22 @@ struct BackendServer::Impl {
                           int& status) {
     const auto now = Now();
     auto [st, body] = db->Transact([&](Connection& c) -> std::pair<int, std::string> {
-      // The ticket with the player's lock (on PostgreSQL), the request's earlier answer and the account
-      // travel together, with BEGIN, in one round trip: the last two find the player by the ticket
-      // themselves. On SQLite the writer's warm cache answers the ticket, where a reader connection had
-      // to read its pages again after every commit.
-      std::string lock = "SELECT t.player_id, t.expires_at FROM tickets t JOIN players p ON p.id = t.player_id WHERE t.hash = ?";
-      if (c.dialect() == Dialect::Postgres) lock += " FOR UPDATE OF p";
-      auto found = c.QueryEach({{lock, {ticketHash}},
-                                ForTicket(ticketHash, {"SELECT function, status, body FROM requests"
-                                                       " WHERE player_id = {me} AND request_id = ?",
-                                                       {requestId}}),
-                                ForTicket(ticketHash, AccountQueryOfMe(now))});
-      // An expired ticket's player was locked and read for nothing: the transaction ends here.
-      const std::string player = PlayerOfTicket(found[0], now);
-      const auto& done = found[1];
+      // The ticket with the player's lock, the request's earlier answer and the account: on PostgreSQL
+      // with BEGIN, in one round trip. On SQLite the writer's warm cache answers the ticket, where a
+      // reader connection had to read its pages again after every commit.
+      auto [player, found] =
+          WithTicket(c, ticketHash, now,
+                     {{"SELECT function, status, body FROM requests WHERE player_id = {me} AND request_id = ?", {requestId}},
+                      AccountQueryOfMe(now)},
+                     true);
+      const auto& done = found[0];
       if (!done.empty()) {
         // A retry: answered as the first time, applied once.
         if (done[0].Text(0) != name)
           return {409, json{{"error", "request_id_reused"}, {"message", "This request id belongs to another request"}}.dump()};
         return {static_cast<int>(done[0].Int(1)), done[0].Text(2)};
       }
-      auto before = ReadAccount(player, now, found[2]);
+      auto before = ReadAccount(player, now, found[1]);
       if (!before) return {401, json{{"error", "unauthorized"}, {"message", "Please sign in again"}}.dump()};
       Account after = *before;
       Outcome out = economy->Run(after, name, args, now, Rng());
