@@ -367,7 +367,7 @@ TEST_P(BackendTest, ConcurrentRequestsOfOnePlayerAllCount) {
 // one player calling at the same moment both count.
 TEST_P(BackendTest, CallsArrivingTogetherKeepToTheirOwnPlayers) {
   // Twelve callers, four of them a second ticket of a player who calls too. Each signs in and calls four
-  // times: five requests, what the server serves on one connection.
+  // times.
   constexpr int kPlayers = 8, kCallers = 12, kCalls = 4;
   StartServer(false, /*threads=*/16);  // every caller served at once
   std::vector<ApiClient> callers;
@@ -431,8 +431,6 @@ TEST_P(BackendTest, ACallTheDatabaseRefusesFailsAlone) {
   else
     SqlExec({"CREATE TRIGGER poison BEFORE INSERT ON requests WHEN NEW.request_id LIKE 'poison%'"
              " BEGIN SELECT RAISE(ABORT, 'refused'); END"});
-  // Sign-in, three calls and the balance: five requests, what the server serves on one connection, so no
-  // client connects again in the middle.
   constexpr int kPlayers = 12, kRounds = 3;
   StartServer(false, /*threads=*/16);
   std::vector<ApiClient> players;
