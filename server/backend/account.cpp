@@ -34,20 +34,38 @@ namespace {
 // (among the statement's other "?" values, in their order).
 Statement NamePlayer(Statement st, std::string_view with, const Value* value) {
   constexpr std::string_view me = "{me}";
+  const std::string_view text = st.sql;
   std::string sql;
-  std::size_t param = 0;
-  for (std::size_t i = 0; i < st.sql.size(); ++i) {
-    if (st.sql.compare(i, me.size(), me) == 0) {
-      sql.append(with);
-      if (value) st.params.insert(st.params.begin() + static_cast<std::ptrdiff_t>(param++), *value);
-      i += me.size() - 1;
+  sql.reserve(text.size() + 4 * with.size());
+  std::vector<Value> params;
+  params.reserve(st.params.size() + (value ? 4 : 0));
+  auto given = std::make_move_iterator(st.params.begin()), end = std::make_move_iterator(st.params.end());
+  std::size_t from = 0;
+  // One pass over the text, copying it in runs between the "?" and "{me}" it holds (this runs for every
+  // statement of a request, on the single writer's time).
+  // Two forward searches (each a fast scan for one character) instead of a test of every character.
+  std::size_t mark = text.find('?'), open = text.find('{');
+  for (std::size_t at; (at = std::min(mark, open)) != std::string_view::npos;) {
+    if (text[at] == '?') {
+      sql.append(text.substr(from, at + 1 - from));
+      if (given != end) params.push_back(*given++);  // the statements of this service hold no "?" in literals
+      from = at + 1;
+      mark = text.find('?', from);
       continue;
     }
-    if (st.sql[i] == '?') ++param;  // the statements of this service hold no "?" in literals
-    sql += st.sql[i];
+    if (text.compare(at, me.size(), me) == 0) {
+      sql.append(text.substr(from, at - from)).append(with);
+      if (value) params.push_back(*value);
+      from = at + me.size();
+    } else {
+      sql.append(text.substr(from, at + 1 - from));
+      from = at + 1;
+    }
+    open = text.find('{', from);
   }
-  st.sql = std::move(sql);
-  return st;
+  sql.append(text.substr(from));
+  params.insert(params.end(), given, end);
+  return Statement{std::move(sql), std::move(params)};
 }
 }  // namespace
 

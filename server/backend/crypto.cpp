@@ -29,9 +29,18 @@ std::string RandomHex(std::size_t bytes) {
 }
 
 std::string Sha256Hex(std::string_view data) {
+  // Every request hashes its ticket: the digest is looked up once and each thread keeps its context,
+  // where a one-shot digest looks the algorithm up and makes a context every time.
+  static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA2-256", nullptr);
+  struct Context {
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    ~Context() { EVP_MD_CTX_free(ctx); }
+  };
+  thread_local Context context;
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
-  if (EVP_Digest(data.data(), data.size(), md, &len, EVP_sha256(), nullptr) != 1)
+  if (!sha256 || !context.ctx || EVP_DigestInit_ex2(context.ctx, sha256, nullptr) != 1 ||
+      EVP_DigestUpdate(context.ctx, data.data(), data.size()) != 1 || EVP_DigestFinal_ex(context.ctx, md, &len) != 1)
     throw std::runtime_error("sha256 failed");
   return Hex(md, len);
 }

@@ -1,6 +1,8 @@
 #include "schema.h"
 
 #include <ctime>
+#include <optional>
+#include <string_view>
 
 namespace ironrace::backend {
 
@@ -50,10 +52,37 @@ const std::vector<std::vector<const char*>> kMigrations = {
         // that moves currency. An audit of one player scans the ledger instead.
         "DROP INDEX IF EXISTS ledger_player",
     },
+    {
+        // Fewer pages for every cloud function's commit to write on SQLite. The ledger's AUTOINCREMENT
+        // kept a counter row, written again by every commit that moves currency; its ids still only grow
+        // without it, since ledger rows are never deleted. Requests are found by player and request id
+        // alone: kept in that order, a request is one row in one tree instead of a row and an index entry.
+        "{SQLITE}CREATE TABLE ledger_v4 (id INTEGER PRIMARY KEY, player_id TEXT NOT NULL REFERENCES players(id),"
+        " code TEXT NOT NULL, amount BIGINT NOT NULL, balance_after BIGINT NOT NULL, function TEXT NOT NULL,"
+        " request_id TEXT NOT NULL, at BIGINT NOT NULL)",
+        "{SQLITE}INSERT INTO ledger_v4 (id, player_id, code, amount, balance_after, function, request_id, at)"
+        " SELECT id, player_id, code, amount, balance_after, function, request_id, at FROM ledger",
+        "{SQLITE}DROP TABLE ledger",
+        "{SQLITE}ALTER TABLE ledger_v4 RENAME TO ledger",
+        "{SQLITE}CREATE TABLE requests_v4 (player_id TEXT NOT NULL REFERENCES players(id), request_id TEXT NOT NULL,"
+        " function TEXT NOT NULL, status INTEGER NOT NULL, body TEXT NOT NULL, at BIGINT NOT NULL,"
+        " PRIMARY KEY (player_id, request_id)) WITHOUT ROWID",
+        "{SQLITE}INSERT INTO requests_v4 (player_id, request_id, function, status, body, at)"
+        " SELECT player_id, request_id, function, status, body, at FROM requests",
+        "{SQLITE}DROP TABLE requests",
+        "{SQLITE}ALTER TABLE requests_v4 RENAME TO requests",
+    },
 };
 
-std::string Expand(const char* sql, Dialect d) {
+constexpr std::string_view kSqliteOnly = "{SQLITE}";
+
+// The statement for the engine, or nothing when it is another engine's only.
+std::optional<std::string> Expand(const char* sql, Dialect d) {
   std::string s = sql;
+  if (s.rfind(kSqliteOnly, 0) == 0) {
+    if (d != Dialect::Sqlite) return std::nullopt;
+    s.erase(0, kSqliteOnly.size());
+  }
   const std::string token = "{AUTO}";
   if (auto at = s.find(token); at != std::string::npos)
     s.replace(at, token.size(), d == Dialect::Sqlite ? "INTEGER PRIMARY KEY AUTOINCREMENT" : "BIGSERIAL PRIMARY KEY");
@@ -62,16 +91,17 @@ std::string Expand(const char* sql, Dialect d) {
 
 }  // namespace
 
-int Migrate(Database& db) {
+int Migrate(Database& db, int upTo) {
   int version = 0;
-  for (std::size_t i = 0; i < kMigrations.size(); ++i) {
+  for (std::size_t i = 0; i < kMigrations.size() && static_cast<int>(i) < upTo; ++i) {
     const int target = static_cast<int>(i + 1);
     db.Transact([&](Connection& c) {
       if (c.dialect() == Dialect::Postgres) c.Query("SELECT pg_advisory_xact_lock(724051)");  // one migrator at a time
       c.Exec("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, applied_at BIGINT NOT NULL)");
       auto rows = c.Query("SELECT version FROM schema_migrations WHERE version = ?", {int64_t{target}});
       if (!rows.empty()) return;
-      for (const char* sql : kMigrations[i]) c.Exec(Expand(sql, c.dialect()));
+      for (const char* sql : kMigrations[i])
+        if (auto st = Expand(sql, c.dialect())) c.Exec(*st);
       c.Exec("INSERT INTO schema_migrations (version, applied_at) VALUES (?, ?)",
              {int64_t{target}, static_cast<int64_t>(std::time(nullptr))});
     });

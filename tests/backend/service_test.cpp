@@ -2,6 +2,8 @@
 #include <thread>
 
 #include "backend_fixture.h"
+#include "crypto.h"
+#include "schema.h"
 
 namespace {
 
@@ -497,7 +499,7 @@ TEST_P(BackendTest, ProgressSurvivesARestartOfTheService) {
   auto r = again.SignIn("keeper");
   EXPECT_FALSE(r.body["created"].get<bool>());
   EXPECT_EQ(again.Get("/v1/statistics").body["statistics"][1]["value"], 30);
-  EXPECT_EQ(SqlInt("SELECT MAX(version) FROM schema_migrations"), 3);
+  EXPECT_EQ(SqlInt("SELECT MAX(version) FROM schema_migrations"), 4);
 }
 
 // Transactions of requests that arrive together (committed as one group on SQLite) keep their own
@@ -580,6 +582,41 @@ TEST_P(StorageTest, ThePoolKeepsToItsLimitOfConnections) {
   EXPECT_EQ(served, 8);
   EXPECT_LE(most, 2);
   EXPECT_GE(most, 1);
+}
+
+// A database kept from before the ledger and the requests changed their storage: the start brings it up
+// to date with every row kept, a stored answer still answers its retry, and new ledger rows come after
+// the old ones.
+TEST_P(StorageTest, TheSchemaChangeOfLedgerAndRequestsKeepsTheirRows) {
+  {
+    auto db = ironrace::backend::Database::Open(url_);
+    ASSERT_EQ(ironrace::backend::Migrate(*db, 3), 3);
+  }
+  const std::string ticket(64, 'a');
+  SqlExec({"INSERT INTO players (id, created_at) VALUES ('P1', 1)",
+           "INSERT INTO tickets (hash, player_id, expires_at) VALUES ('" + ironrace::backend::Sha256Hex(ticket) +
+               "', 'P1', 4000000000)",
+           "INSERT INTO currencies (player_id, code, balance) VALUES ('P1', 'SC', 70)",
+           "INSERT INTO ledger (player_id, code, amount, balance_after, function, request_id, at)"
+           " VALUES ('P1', 'SC', 50, 50, 'newAccount', '', 1)",
+           "INSERT INTO ledger (player_id, code, amount, balance_after, function, request_id, at)"
+           " VALUES ('P1', 'SC', 20, 70, 'gameFinished', 'old', 2)",
+           "INSERT INTO requests (player_id, request_id, function, status, body, at)"
+           " VALUES ('P1', 'old', 'gameFinished', 200, '{\"value\":{\"Gold\":20}}', 2)"});
+  StartServer();
+  EXPECT_EQ(SqlInt("SELECT MAX(version) FROM schema_migrations"), 4);
+  ApiClient c = Client();
+  c.ticket = ticket;
+  testsupport::Reply retry = c.Call("gameFinished", Finished(true, true), "old");
+  EXPECT_EQ(retry.status, 200);
+  EXPECT_EQ(retry.body["value"], json({{"Gold", 20}}));
+  EXPECT_EQ(c.Balance("SC"), 70);
+  ASSERT_EQ(c.Call("gameFinished", Finished(true, true), "new").status, 200);
+  EXPECT_GT(c.Balance("SC"), 70);
+  EXPECT_EQ(SqlInt("SELECT COUNT(*) FROM ledger"), 3);
+  EXPECT_EQ(SqlInt("SELECT SUM(amount) FROM ledger WHERE id <= 2"), 70);
+  EXPECT_EQ(SqlInt("SELECT COUNT(*) FROM ledger WHERE id = 3 AND request_id = 'new'"), 1);
+  EXPECT_EQ(SqlInt("SELECT COUNT(*) FROM requests"), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, StorageTest, ::testing::Values(testsupport::Store::Sqlite, testsupport::Store::Postgres),
