@@ -2,6 +2,7 @@
 // (BEGIN IMMEDIATE) and wait for each other up to the busy timeout instead of failing at once.
 #include <sqlite3.h>
 
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -98,7 +99,9 @@ class SqliteConnection : public Connection {
         sqlite3_bind_int64(st, idx, *n);
       else {
         const auto& s = std::get<std::string>(params[i]);
-        sqlite3_bind_text(st, idx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+        // Not copied: the values outlive every step of the statement, whose bindings are cleared before
+        // this returns.
+        sqlite3_bind_text(st, idx, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
       }
     }
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -106,8 +109,14 @@ class SqliteConnection : public Connection {
       Row r;
       const int n = sqlite3_column_count(st);
       for (int c = 0; c < n; ++c) {
-        if (sqlite3_column_type(st, c) == SQLITE_NULL) {
+        const int type = sqlite3_column_type(st, c);
+        if (type == SQLITE_NULL) {
           r.cols.emplace_back();
+        } else if (type == SQLITE_INTEGER) {
+          // Written here: asking SQLite for an integer's text makes it convert and allocate.
+          char digits[24];
+          auto end = std::to_chars(digits, digits + sizeof digits, sqlite3_column_int64(st, c)).ptr;
+          r.cols.emplace_back(std::string(digits, end));
         } else {
           const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
           r.cols.emplace_back(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(st, c))));
