@@ -73,30 +73,38 @@ void Database::Discard(Lease& lease) {
 std::exception_ptr Database::RunGrouped(const std::function<void(Connection&)>& work) {
   // More jobs than this in one transaction would only make the first of them wait longer.
   constexpr std::size_t kMaxBatch = 64;
-  Job job(&work);
+  // Shared: the leader wakes the others after letting go of the lock, when a job may already be done
+  // and its thread gone on.
+  auto job = std::make_shared<Job>(&work);
   std::unique_lock lock(groupMu_);
-  queued_.push_back(&job);
-  while (!job.done) {
+  queued_.push_back(job);
+  while (!job->done) {
     if (leading_) {
-      job.wake.wait(lock);  // woken when the job is done, or to lead the next group
+      job->wake.wait(lock);  // woken when the job is done, or to lead the next group
       continue;
     }
     leading_ = true;
     const std::size_t n = std::min(queued_.size(), kMaxBatch);
-    std::vector<Job*> batch(queued_.begin(), queued_.begin() + static_cast<std::ptrdiff_t>(n));
+    std::vector<std::shared_ptr<Job>> batch(queued_.begin(), queued_.begin() + static_cast<std::ptrdiff_t>(n));
     queued_.erase(queued_.begin(), queued_.begin() + static_cast<std::ptrdiff_t>(n));
     lock.unlock();
-    RunBatch(batch);
+    std::vector<Job*> jobs;
+    jobs.reserve(batch.size());
+    for (const auto& j : batch) jobs.push_back(j.get());
+    RunBatch(jobs);
     lock.lock();
     leading_ = false;
-    // Only the threads whose work is done wake, and one more to lead what queued meanwhile.
-    for (Job* j : batch) {
-      j->done = true;
-      if (j != &job) j->wake.notify_one();
-    }
-    if (!queued_.empty()) queued_.front()->wake.notify_one();
+    for (const auto& j : batch) j->done = true;
+    const std::shared_ptr<Job> next = queued_.empty() ? nullptr : queued_.front();
+    lock.unlock();
+    // Only the threads whose work is done wake, and one more to lead what queued meanwhile; with the lock
+    // free, so that none of them wakes only to wait for it.
+    for (const auto& j : batch)
+      if (j != job) j->wake.notify_one();
+    if (next) next->wake.notify_one();
+    lock.lock();
   }
-  return job.error;
+  return job->error;
 }
 
 std::exception_ptr Database::RunAlone(const std::function<void(Connection&)>& work) {

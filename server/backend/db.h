@@ -145,7 +145,7 @@ class Database {
   std::mutex writerMu_;
   std::unique_ptr<Connection> writer_;
   std::mutex groupMu_;
-  std::vector<Job*> queued_;
+  std::vector<std::shared_ptr<Job>> queued_;
   bool leading_ = false;
 };
 

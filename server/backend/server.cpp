@@ -348,6 +348,34 @@ struct BackendServer::Impl {
   }
 
   void Routes() {
+    // The cloud functions first: the routes of a method are tried in the order they were added, each by
+    // a regular expression, and these carry most of a game's requests.
+    http.Post(R"(/v1/functions/([A-Za-z]{1,64}))", Route([this](const httplib::Request& req, httplib::Response& res) {
+      const std::string ticket = TicketHash(req);
+      const std::string name = req.matches[1];
+      json body, *args = nullptr;
+      std::string requestId;
+      try {
+        if (!economy->Knows(name)) throw HttpError{404, "unknown_function", "Unknown cloud function " + name};
+        body = Body(req);
+        auto a = body.find("args");
+        if (a == body.end() || !a->is_object()) Bad("\"args\" must be an object");
+        auto rid = body.find("requestId");
+        if (rid == body.end() || !rid->is_string() || !IsToken(rid->get<std::string>(), 64))
+          Bad("\"requestId\" must be 1 to 64 letters, digits, '-' or '_'");
+        args = &*a;
+        requestId = rid->get<std::string>();
+      } catch (const HttpError&) {
+        // A caller without a valid ticket learns nothing of the names and forms the service knows.
+        Authenticate(req);
+        throw;
+      }
+      int status = 200;
+      const std::string out = RunFunction(ticket, name, *args, requestId, status);
+      res.status = status;
+      res.set_content(out, "application/json");
+    }));
+
     http.Get("/healthz", Route([this](const httplib::Request&, httplib::Response& res) {
       db->Read([](Connection& c) { c.Query("SELECT 1"); });
       Answer(res, 200, {{"status", "ok"}});
@@ -541,32 +569,6 @@ struct BackendServer::Impl {
         return json{{"credited", amount}, {"balance", after.currency["HC"]}};
       });
       Answer(res, 200, out);
-    }));
-
-    http.Post(R"(/v1/functions/([A-Za-z]{1,64}))", Route([this](const httplib::Request& req, httplib::Response& res) {
-      const std::string ticket = TicketHash(req);
-      const std::string name = req.matches[1];
-      json body, *args = nullptr;
-      std::string requestId;
-      try {
-        if (!economy->Knows(name)) throw HttpError{404, "unknown_function", "Unknown cloud function " + name};
-        body = Body(req);
-        auto a = body.find("args");
-        if (a == body.end() || !a->is_object()) Bad("\"args\" must be an object");
-        auto rid = body.find("requestId");
-        if (rid == body.end() || !rid->is_string() || !IsToken(rid->get<std::string>(), 64))
-          Bad("\"requestId\" must be 1 to 64 letters, digits, '-' or '_'");
-        args = &*a;
-        requestId = rid->get<std::string>();
-      } catch (const HttpError&) {
-        // A caller without a valid ticket learns nothing of the names and forms the service knows.
-        Authenticate(req);
-        throw;
-      }
-      int status = 200;
-      const std::string out = RunFunction(ticket, name, *args, requestId, status);
-      res.status = status;
-      res.set_content(out, "application/json");
     }));
 
     http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
