@@ -71,16 +71,15 @@ Statement NamePlayer(Statement st, std::string_view with, const Value* value) {
 
 Statement AccountQueryOfMe(int64_t now) {
   // One statement for the whole record: on PostgreSQL each statement is a round trip. Every column is
-  // text so the parts line up; the first says which table a row comes from, the last orders the items.
+  // text so the parts line up; the first says which part of the record a row is (the kinds of player_state,
+  // 0 the player's own row, 5 an item), the last orders the items.
   // The rows come unsorted (a sort in the statement costs more than the rest of it): the items are put
   // in order here.
   return Statement{
       "SELECT 0, display_name, CAST(prepaid_hc AS TEXT), CAST(prepaid_at AS TEXT), CAST(next_seq AS TEXT), NULL, NULL, 0"
       " FROM players WHERE id = {me}"
-      " UNION ALL SELECT 1, key, value, NULL, NULL, NULL, NULL, 0 FROM user_data WHERE player_id = {me}"
-      " UNION ALL SELECT 2, name, CAST(value AS TEXT), NULL, NULL, NULL, NULL, 0 FROM statistics WHERE player_id = {me}"
-      " UNION ALL SELECT 3, code, CAST(balance AS TEXT), NULL, NULL, NULL, NULL, 0 FROM currencies WHERE player_id = {me}"
-      " UNION ALL SELECT 4, name, CAST(count AS TEXT), NULL, NULL, NULL, NULL, 0 FROM counters WHERE player_id = {me} AND day = ?"
+      " UNION ALL SELECT kind, name, CASE WHEN kind = 1 THEN text_value ELSE CAST(int_value AS TEXT) END, NULL, NULL,"
+      " NULL, NULL, 0 FROM player_state WHERE player_id = {me} AND (kind <> 4 OR at = ?)"
       " UNION ALL SELECT 5, instance_id, item_id, item_class, display_name, CAST(remaining_uses AS TEXT), custom_data, seq"
       " FROM items WHERE player_id = {me}",
       {now / 86400}};
@@ -173,10 +172,10 @@ void SaveAccount(Connection& c, const Account& before, const Account& after, con
     // account is changed in place (cheaper than an upsert, which tries the insert first); the player's
     // lock, or SQLite's single writer, keeps it from vanishing meanwhile.
     if (b >= 0)
-      c.Defer("UPDATE currencies SET balance = ? WHERE player_id = ? AND code = ?", {n, id, code});
+      c.Defer("UPDATE player_state SET int_value = ? WHERE player_id = ? AND kind = 3 AND name = ?", {n, id, code});
     else
-      c.Defer("INSERT INTO currencies (player_id, code, balance) VALUES (?, ?, ?)"
-              " ON CONFLICT (player_id, code) DO UPDATE SET balance = excluded.balance",
+      c.Defer("INSERT INTO player_state (player_id, kind, name, int_value) VALUES (?, 3, ?, ?)"
+              " ON CONFLICT (player_id, kind, name) DO UPDATE SET int_value = excluded.int_value",
               {id, code, n});
     c.Defer("INSERT INTO ledger (player_id, code, amount, balance_after, function, request_id, at) VALUES (?, ?, ?, ?, ?, ?, ?)",
            {id, code, n - std::max<int64_t>(b, 0), n, function, requestId, now});
@@ -186,11 +185,11 @@ void SaveAccount(Connection& c, const Account& before, const Account& after, con
     auto it = before.statistics.find(name);
     if (it != before.statistics.end() && it->second == v) continue;
     if (it != before.statistics.end()) {
-      c.Defer("UPDATE statistics SET value = ?, updated_at = ? WHERE player_id = ? AND name = ?", {v, now, id, name});
+      c.Defer("UPDATE player_state SET int_value = ?, at = ? WHERE player_id = ? AND kind = 2 AND name = ?", {v, now, id, name});
       continue;
     }
-    c.Defer("INSERT INTO statistics (player_id, name, value, updated_at) VALUES (?, ?, ?, ?)"
-           " ON CONFLICT (player_id, name) DO UPDATE SET value = excluded.value, updated_at = excluded.updated_at",
+    c.Defer("INSERT INTO player_state (player_id, kind, name, int_value, at) VALUES (?, 2, ?, ?, ?)"
+           " ON CONFLICT (player_id, kind, name) DO UPDATE SET int_value = excluded.int_value, at = excluded.at",
            {id, name, v, now});
   }
 
@@ -198,15 +197,15 @@ void SaveAccount(Connection& c, const Account& before, const Account& after, con
     auto it = before.userData.find(key);
     if (it != before.userData.end() && it->second == v) continue;
     if (it != before.userData.end()) {
-      c.Defer("UPDATE user_data SET value = ? WHERE player_id = ? AND key = ?", {v, id, key});
+      c.Defer("UPDATE player_state SET text_value = ? WHERE player_id = ? AND kind = 1 AND name = ?", {v, id, key});
       continue;
     }
-    c.Defer("INSERT INTO user_data (player_id, key, value) VALUES (?, ?, ?)"
-           " ON CONFLICT (player_id, key) DO UPDATE SET value = excluded.value",
+    c.Defer("INSERT INTO player_state (player_id, kind, name, text_value) VALUES (?, 1, ?, ?)"
+           " ON CONFLICT (player_id, kind, name) DO UPDATE SET text_value = excluded.text_value",
            {id, key, v});
   }
   for (const auto& [key, v] : before.userData)
-    if (!after.userData.count(key)) c.Defer("DELETE FROM user_data WHERE player_id = ? AND key = ?", {id, key});
+    if (!after.userData.count(key)) c.Defer("DELETE FROM player_state WHERE player_id = ? AND kind = 1 AND name = ?", {id, key});
 
   std::map<std::string, const engine::ItemInstance*> old;
   for (const auto& i : before.items) old[i.ItemInstanceId] = &i;
@@ -238,12 +237,13 @@ void SaveAccount(Connection& c, const Account& before, const Account& after, con
     auto it = before.today.find(name);
     if (it != before.today.end() && it->second == count) continue;
     if (it != before.today.end()) {
-      c.Defer("UPDATE counters SET count = ? WHERE player_id = ? AND day = ? AND name = ?", {count, id, after.day, name});
+      c.Defer("UPDATE player_state SET int_value = ? WHERE player_id = ? AND kind = 4 AND name = ?", {count, id, name});
       continue;
     }
-    c.Defer("INSERT INTO counters (player_id, day, name, count) VALUES (?, ?, ?, ?)"
-           " ON CONFLICT (player_id, day, name) DO UPDATE SET count = excluded.count",
-           {id, after.day, name, count});
+    // A count of an earlier day, not read with the account, is replaced.
+    c.Defer("INSERT INTO player_state (player_id, kind, name, int_value, at) VALUES (?, 4, ?, ?, ?)"
+           " ON CONFLICT (player_id, kind, name) DO UPDATE SET int_value = excluded.int_value, at = excluded.at",
+           {id, name, count, after.day});
   }
 }
 

@@ -72,6 +72,28 @@ const std::vector<std::vector<const char*>> kMigrations = {
         "{SQLITE}DROP TABLE requests",
         "{SQLITE}ALTER TABLE requests_v4 RENAME TO requests",
     },
+    {
+        // A player's user data, statistics, currencies and daily counters in one table, in the player's
+        // order: a commit that changes several of them writes one page for them where it wrote one for
+        // each table, and the account is read in one pass. `kind` tells them apart (1 user data, 2
+        // statistic, 3 currency, 4 daily counter); a number lives in `int_value` (a balance never below
+        // zero), a text in `text_value`; `at` is when a statistic last changed, or a counter's day. One
+        // row per counter: a new day's count replaces the last day's.
+        "CREATE TABLE player_state (player_id TEXT NOT NULL REFERENCES players(id), kind INTEGER NOT NULL,"
+        " name TEXT NOT NULL, int_value BIGINT NOT NULL DEFAULT 0, text_value TEXT, at BIGINT NOT NULL DEFAULT 0,"
+        " PRIMARY KEY (player_id, kind, name), CHECK (kind <> 3 OR int_value >= 0)){BY_KEY}",
+        "INSERT INTO player_state (player_id, kind, name, text_value) SELECT player_id, 1, key, value FROM user_data",
+        "INSERT INTO player_state (player_id, kind, name, int_value, at) SELECT player_id, 2, name, value, updated_at FROM statistics",
+        "INSERT INTO player_state (player_id, kind, name, int_value) SELECT player_id, 3, code, balance FROM currencies",
+        "INSERT INTO player_state (player_id, kind, name, int_value, at) SELECT player_id, 4, name, count, day FROM counters c"
+        " WHERE day = (SELECT MAX(day) FROM counters d WHERE d.player_id = c.player_id AND d.name = c.name)",
+        "DROP TABLE user_data",
+        "DROP TABLE statistics",
+        "DROP TABLE currencies",
+        "DROP TABLE counters",
+        // The leaderboards rank statistics only: other kinds change without touching this index.
+        "CREATE INDEX player_state_rank ON player_state (name, int_value DESC, at, player_id) WHERE kind = 2",
+    },
 };
 
 constexpr std::string_view kSqliteOnly = "{SQLITE}";
@@ -83,9 +105,13 @@ std::optional<std::string> Expand(const char* sql, Dialect d) {
     if (d != Dialect::Sqlite) return std::nullopt;
     s.erase(0, kSqliteOnly.size());
   }
-  const std::string token = "{AUTO}";
-  if (auto at = s.find(token); at != std::string::npos)
-    s.replace(at, token.size(), d == Dialect::Sqlite ? "INTEGER PRIMARY KEY AUTOINCREMENT" : "BIGSERIAL PRIMARY KEY");
+  // {AUTO}: an auto-numbered key; {BY_KEY}: rows kept in the order of their primary key, where the engine
+  // can (PostgreSQL keeps rows in a heap whatever the key).
+  const std::pair<std::string_view, std::string_view> tokens[] = {
+      {"{AUTO}", d == Dialect::Sqlite ? "INTEGER PRIMARY KEY AUTOINCREMENT" : "BIGSERIAL PRIMARY KEY"},
+      {"{BY_KEY}", d == Dialect::Sqlite ? " WITHOUT ROWID" : ""}};
+  for (const auto& [token, with] : tokens)
+    if (auto at = s.find(token); at != std::string::npos) s.replace(at, token.size(), with);
   return s;
 }
 

@@ -298,9 +298,9 @@ struct BackendServer::Impl {
 
   std::vector<Row> Ranked(Connection& c, const std::string& stat, int64_t offset, int64_t limit) {
     // Ties go to whoever reached the value first, then by player id, so positions never repeat.
-    return c.Query("SELECT s.player_id, COALESCE(p.display_name, ''), s.value FROM statistics s"
-                   " JOIN players p ON p.id = s.player_id WHERE s.name = ?"
-                   " ORDER BY s.value DESC, s.updated_at ASC, s.player_id ASC LIMIT ? OFFSET ?",
+    return c.Query("SELECT s.player_id, COALESCE(p.display_name, ''), s.int_value FROM player_state s"
+                   " JOIN players p ON p.id = s.player_id WHERE s.kind = 2 AND s.name = ?"
+                   " ORDER BY s.int_value DESC, s.at ASC, s.player_id ASC LIMIT ? OFFSET ?",
                    {stat, limit, offset});
   }
 
@@ -448,7 +448,7 @@ struct BackendServer::Impl {
       Answer(res, 200, {{"items", items}, {"currencies", currencies}});
     }));
     http.Get("/v1/user-data", Route([this](const httplib::Request& req, httplib::Response& res) {
-      const auto rows = ReadOwn(req, {"SELECT key, value FROM user_data WHERE player_id = {me}", {}}, Now()).second;
+      const auto rows = ReadOwn(req, {"SELECT name, text_value FROM player_state WHERE player_id = {me} AND kind = 1", {}}, Now()).second;
       json data = json::object();
       for (const auto& r : rows) data[r.Text(0)] = {{"value", r.Text(1)}};
       Answer(res, 200, {{"data", data}});
@@ -465,14 +465,14 @@ struct BackendServer::Impl {
       }
       db->Transact([&](Connection& c) {
         for (auto e = it->begin(); e != it->end(); ++e)
-          c.Exec("INSERT INTO user_data (player_id, key, value) VALUES (?, ?, ?)"
-                 " ON CONFLICT (player_id, key) DO UPDATE SET value = excluded.value",
+          c.Exec("INSERT INTO player_state (player_id, kind, name, text_value) VALUES (?, 1, ?, ?)"
+                 " ON CONFLICT (player_id, kind, name) DO UPDATE SET text_value = excluded.text_value",
                  {player, e.key(), e->get<std::string>()});
       });
       Answer(res, 200, json::object());
     }));
     http.Get("/v1/statistics", Route([this](const httplib::Request& req, httplib::Response& res) {
-      const auto rows = ReadOwn(req, {"SELECT name, value FROM statistics WHERE player_id = {me} ORDER BY name", {}}, Now()).second;
+      const auto rows = ReadOwn(req, {"SELECT name, int_value FROM player_state WHERE player_id = {me} AND kind = 2 ORDER BY name", {}}, Now()).second;
       json stats = json::array();
       for (const auto& r : rows) stats.push_back({{"name", r.Text(0)}, {"value", r.Int(1)}});
       Answer(res, 200, {{"statistics", stats}});
@@ -490,11 +490,11 @@ struct BackendServer::Impl {
       const std::string stat = req.matches[1];
       auto [rows, start] = db->Read([&](Connection& c) {
         int64_t position = 0;
-        auto me = c.Query("SELECT value, updated_at FROM statistics WHERE player_id = ? AND name = ?", {player, stat});
+        auto me = c.Query("SELECT int_value, at FROM player_state WHERE player_id = ? AND kind = 2 AND name = ?", {player, stat});
         if (!me.empty()) {
           const int64_t v = me[0].Int(0), at = me[0].Int(1);
-          position = c.Query("SELECT COUNT(*) FROM statistics WHERE name = ? AND (value > ? OR (value = ? AND"
-                             " (updated_at < ? OR (updated_at = ? AND player_id < ?))))",
+          position = c.Query("SELECT COUNT(*) FROM player_state WHERE kind = 2 AND name = ? AND (int_value > ? OR"
+                             " (int_value = ? AND (at < ? OR (at = ? AND player_id < ?))))",
                              {stat, v, v, at, at, player})[0].Int(0);
         }
         const int64_t first = std::max<int64_t>(0, position - max / 2);
@@ -508,8 +508,8 @@ struct BackendServer::Impl {
       const int start = QueryInt(req, "start", 0, 0, 1000000);
       QueryInt(req, "max", 10, 1, 100);
       auto rows = db->Read([&](Connection& c) {
-        return c.Query("SELECT s.player_id, COALESCE(p.display_name, ''), s.value FROM statistics s JOIN players p ON p.id = s.player_id"
-                       " WHERE s.player_id = ? AND s.name = ?",
+        return c.Query("SELECT s.player_id, COALESCE(p.display_name, ''), s.int_value FROM player_state s"
+                       " JOIN players p ON p.id = s.player_id WHERE s.player_id = ? AND s.kind = 2 AND s.name = ?",
                        {player, std::string(req.matches[1])});
       });
       if (start > 0) rows.clear();

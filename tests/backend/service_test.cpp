@@ -254,7 +254,7 @@ TEST_P(BackendTest, ARetriedRequestIsAppliedOnceAndAnsweredAlike) {
   auto retry = c.Call("gameFinished", Finished(false, true), "battle-1");
   EXPECT_EQ(retry.status, 200);
   EXPECT_EQ(retry.body, first.body);
-  EXPECT_EQ(SqlInt("SELECT value FROM statistics WHERE name = 'Points'"), 30);
+  EXPECT_EQ(SqlInt("SELECT int_value FROM player_state WHERE kind = 2 AND name = 'Points'"), 30);
   EXPECT_EQ(SqlInt("SELECT COUNT(*) FROM ledger WHERE request_id = 'battle-1'"), 1);
   // A refusal is answered alike too; the same id for another function is refused.
   auto poor = c.Call("deductCurrency", {{"CurrencyType", "HC"}, {"Amount", 1000}}, "d-1");
@@ -499,7 +499,7 @@ TEST_P(BackendTest, ProgressSurvivesARestartOfTheService) {
   auto r = again.SignIn("keeper");
   EXPECT_FALSE(r.body["created"].get<bool>());
   EXPECT_EQ(again.Get("/v1/statistics").body["statistics"][1]["value"], 30);
-  EXPECT_EQ(SqlInt("SELECT MAX(version) FROM schema_migrations"), 4);
+  EXPECT_EQ(SqlInt("SELECT MAX(version) FROM schema_migrations"), 5);
 }
 
 // Transactions of requests that arrive together (committed as one group on SQLite) keep their own
@@ -584,10 +584,10 @@ TEST_P(StorageTest, ThePoolKeepsToItsLimitOfConnections) {
   EXPECT_GE(most, 1);
 }
 
-// A database kept from before the ledger and the requests changed their storage: the start brings it up
-// to date with every row kept, a stored answer still answers its retry, and new ledger rows come after
-// the old ones.
-TEST_P(StorageTest, TheSchemaChangeOfLedgerAndRequestsKeepsTheirRows) {
+// A database kept from before the ledger, the requests and the player's state changed their storage: the
+// start brings it up to date with every row kept (of the daily counts, today's), a stored answer still
+// answers its retry, and new ledger rows come after the old ones.
+TEST_P(StorageTest, TheSchemaChangesSinceTheThirdVersionKeepThePlayersRows) {
   {
     auto db = ironrace::backend::Database::Open(url_);
     ASSERT_EQ(ironrace::backend::Migrate(*db, 3), 3);
@@ -597,6 +597,13 @@ TEST_P(StorageTest, TheSchemaChangeOfLedgerAndRequestsKeepsTheirRows) {
            "INSERT INTO tickets (hash, player_id, expires_at) VALUES ('" + ironrace::backend::Sha256Hex(ticket) +
                "', 'P1', 4000000000)",
            "INSERT INTO currencies (player_id, code, balance) VALUES ('P1', 'SC', 70)",
+           "INSERT INTO user_data (player_id, key, value) VALUES ('P1', 'Tutorial', '2')",
+           "INSERT INTO statistics (player_id, name, value, updated_at) VALUES ('P1', 'Points', 30, 5)",
+           "INSERT INTO statistics (player_id, name, value, updated_at) VALUES ('P1', 'AIMatches', 4, 5)",
+           "INSERT INTO counters (player_id, day, name, count) VALUES ('P1', " + std::to_string(now / 86400) +
+               ", 'addCurrency:SC', 100)",
+           "INSERT INTO counters (player_id, day, name, count) VALUES ('P1', " + std::to_string(now / 86400 - 1) +
+               ", 'addCurrency:SC', 999)",
            "INSERT INTO ledger (player_id, code, amount, balance_after, function, request_id, at)"
            " VALUES ('P1', 'SC', 50, 50, 'newAccount', '', 1)",
            "INSERT INTO ledger (player_id, code, amount, balance_after, function, request_id, at)"
@@ -604,7 +611,7 @@ TEST_P(StorageTest, TheSchemaChangeOfLedgerAndRequestsKeepsTheirRows) {
            "INSERT INTO requests (player_id, request_id, function, status, body, at)"
            " VALUES ('P1', 'old', 'gameFinished', 200, '{\"value\":{\"Gold\":20}}', 2)"});
   StartServer();
-  EXPECT_EQ(SqlInt("SELECT MAX(version) FROM schema_migrations"), 4);
+  EXPECT_EQ(SqlInt("SELECT MAX(version) FROM schema_migrations"), 5);
   ApiClient c = Client();
   c.ticket = ticket;
   testsupport::Reply retry = c.Call("gameFinished", Finished(true, true), "old");
@@ -617,6 +624,11 @@ TEST_P(StorageTest, TheSchemaChangeOfLedgerAndRequestsKeepsTheirRows) {
   EXPECT_EQ(SqlInt("SELECT SUM(amount) FROM ledger WHERE id <= 2"), 70);
   EXPECT_EQ(SqlInt("SELECT COUNT(*) FROM ledger WHERE id = 3 AND request_id = 'new'"), 1);
   EXPECT_EQ(SqlInt("SELECT COUNT(*) FROM requests"), 2);
+  EXPECT_EQ(c.Get("/v1/user-data").body["data"]["Tutorial"]["value"], "2");
+  EXPECT_EQ(c.Get("/v1/statistics").body["statistics"],
+            json::parse(R"([{"name": "AIMatches", "value": 5}, {"name": "Points", "value": 30}])"));
+  EXPECT_EQ(c.Get("/v1/leaderboards/Points").body["rows"][0]["value"], 30);
+  EXPECT_EQ(SqlInt("SELECT int_value FROM player_state WHERE kind = 4 AND name = 'addCurrency:SC'"), 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, StorageTest, ::testing::Values(testsupport::Store::Sqlite, testsupport::Store::Postgres),
