@@ -21,6 +21,18 @@ bool SameItem(const engine::ItemInstance& a, const engine::ItemInstance& b) {
          a.RemainingUses == b.RemainingUses && (ca == cb || (ca && cb && *ca == *cb));
 }
 Value Nullable(const std::optional<int>& v) { return v ? Value(int64_t{*v}) : Value(nullptr); }
+// One INSERT of many rows: `head` VALUES (?, ...), (?, ...) `tail`, a row for each `width` of `values`.
+void DeferRows(Connection& c, std::string_view head, std::size_t width, std::vector<Value> values, std::string_view tail) {
+  if (values.empty()) return;
+  std::string row = "(?";
+  for (std::size_t i = 1; i < width; ++i) row += ", ?";
+  row += ")";
+  std::string sql(head);
+  sql += " VALUES ";
+  for (std::size_t r = 0; r < values.size() / width; ++r) sql.append(r ? ", " : "").append(row);
+  sql += tail;
+  c.Defer(sql, values);
+}
 }  // namespace
 
 engine::ItemInstance* Account::FindItem(const std::string& instanceId) {
@@ -161,51 +173,44 @@ void SaveAccount(Connection& c, const Account& before, const Account& after, con
   if (before.prepaidHC != after.prepaidHC || before.prepaidAt != after.prepaidAt)
     c.Defer("UPDATE players SET prepaid_hc = ?, prepaid_at = ? WHERE id = ?", {after.prepaidHC, after.prepaidAt, id});
 
-  std::set<std::string> codes;
-  for (const auto& [k, v] : before.currency) codes.insert(k);
-  for (const auto& [k, v] : after.currency) codes.insert(k);
-  for (const auto& code : codes) {
-    const auto b = before.currency.count(code) ? before.currency.at(code) : -1;
-    const auto n = after.currency.count(code) ? after.currency.at(code) : 0;
-    if (b == n) continue;
-    // The CHECK constraint refuses a negative balance even if a rule forgot to. A row read with the
-    // account is changed in place (cheaper than an upsert, which tries the insert first); the player's
-    // lock, or SQLite's single writer, keeps it from vanishing meanwhile.
-    if (b >= 0)
-      c.Defer("UPDATE player_state SET int_value = ? WHERE player_id = ? AND kind = 3 AND name = ?", {n, id, code});
-    else
-      c.Defer("INSERT INTO player_state (player_id, kind, name, int_value) VALUES (?, 3, ?, ?)"
-              " ON CONFLICT (player_id, kind, name) DO UPDATE SET int_value = excluded.int_value",
-              {id, code, n});
-    c.Defer("INSERT INTO ledger (player_id, code, amount, balance_after, function, request_id, at) VALUES (?, ?, ?, ?, ?, ?, ?)",
-           {id, code, n - std::max<int64_t>(b, 0), n, function, requestId, now});
+  // Every changed row of the player's state goes in one statement, and every ledger row in another (on
+  // PostgreSQL each statement is executed on its own). A state row is written whole (its kind says which
+  // of its values count), so the same upsert creates it or changes it.
+  std::vector<Value> state, ledger;
+  auto changed = [&](int64_t kind, const std::string& name, int64_t number, Value text, int64_t at) {
+    state.insert(state.end(), {id, kind, name, number, std::move(text), at});
+  };
+  auto currency = [&](const std::string& code, int64_t was, int64_t is) {
+    // The CHECK constraint refuses a negative balance even if a rule forgot to.
+    changed(3, code, is, nullptr, 0);
+    ledger.insert(ledger.end(), {id, code, is - std::max<int64_t>(was, 0), is, function, requestId, now});
+  };
+  for (const auto& [code, n] : after.currency) {
+    auto it = before.currency.find(code);
+    if (it == before.currency.end() || it->second != n) currency(code, it == before.currency.end() ? -1 : it->second, n);
   }
+  for (const auto& [code, b] : before.currency)
+    if (!after.currency.count(code) && b != 0) currency(code, b, 0);
 
   for (const auto& [name, v] : after.statistics) {
     auto it = before.statistics.find(name);
-    if (it != before.statistics.end() && it->second == v) continue;
-    if (it != before.statistics.end()) {
-      c.Defer("UPDATE player_state SET int_value = ?, at = ? WHERE player_id = ? AND kind = 2 AND name = ?", {v, now, id, name});
-      continue;
-    }
-    c.Defer("INSERT INTO player_state (player_id, kind, name, int_value, at) VALUES (?, 2, ?, ?, ?)"
-           " ON CONFLICT (player_id, kind, name) DO UPDATE SET int_value = excluded.int_value, at = excluded.at",
-           {id, name, v, now});
+    if (it == before.statistics.end() || it->second != v) changed(2, name, v, nullptr, now);
   }
-
   for (const auto& [key, v] : after.userData) {
     auto it = before.userData.find(key);
-    if (it != before.userData.end() && it->second == v) continue;
-    if (it != before.userData.end()) {
-      c.Defer("UPDATE player_state SET text_value = ? WHERE player_id = ? AND kind = 1 AND name = ?", {v, id, key});
-      continue;
-    }
-    c.Defer("INSERT INTO player_state (player_id, kind, name, text_value) VALUES (?, 1, ?, ?)"
-           " ON CONFLICT (player_id, kind, name) DO UPDATE SET text_value = excluded.text_value",
-           {id, key, v});
+    if (it == before.userData.end() || it->second != v) changed(1, key, 0, v, 0);
   }
   for (const auto& [key, v] : before.userData)
     if (!after.userData.count(key)) c.Defer("DELETE FROM player_state WHERE player_id = ? AND kind = 1 AND name = ?", {id, key});
+  // A count of an earlier day, not read with the account, is replaced.
+  for (const auto& [name, count] : after.today) {
+    auto it = before.today.find(name);
+    if (it == before.today.end() || it->second != count) changed(4, name, count, nullptr, after.day);
+  }
+  DeferRows(c, "INSERT INTO player_state (player_id, kind, name, int_value, text_value, at)", 6, std::move(state),
+            " ON CONFLICT (player_id, kind, name) DO UPDATE SET int_value = excluded.int_value,"
+            " text_value = excluded.text_value, at = excluded.at");
+  DeferRows(c, "INSERT INTO ledger (player_id, code, amount, balance_after, function, request_id, at)", 7, std::move(ledger), "");
 
   std::map<std::string, const engine::ItemInstance*> old;
   for (const auto& i : before.items) old[i.ItemInstanceId] = &i;
@@ -231,19 +236,6 @@ void SaveAccount(Connection& c, const Account& before, const Account& after, con
              {i->ItemInstanceId, id, seq++, i->ItemId, i->ItemClass, i->DisplayName, Nullable(i->RemainingUses),
               CustomDataText(*i)});
     c.Defer("UPDATE players SET next_seq = ? WHERE id = ?", {seq, id});
-  }
-
-  for (const auto& [name, count] : after.today) {
-    auto it = before.today.find(name);
-    if (it != before.today.end() && it->second == count) continue;
-    if (it != before.today.end()) {
-      c.Defer("UPDATE player_state SET int_value = ? WHERE player_id = ? AND kind = 4 AND name = ?", {count, id, name});
-      continue;
-    }
-    // A count of an earlier day, not read with the account, is replaced.
-    c.Defer("INSERT INTO player_state (player_id, kind, name, int_value, at) VALUES (?, 4, ?, ?, ?)"
-           " ON CONFLICT (player_id, kind, name) DO UPDATE SET int_value = excluded.int_value, at = excluded.at",
-           {id, name, count, after.day});
   }
 }
 
