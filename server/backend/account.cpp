@@ -152,7 +152,9 @@ std::optional<Account> ReadAccount(const std::string& playerId, int64_t now, con
     }
   }
   if (!found) return std::nullopt;
-  std::stable_sort(items.begin(), items.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  // The engine mostly hands them over in order already (by the index it reads them with).
+  const auto bySeq = [](const auto& x, const auto& y) { return x.first < y.first; };
+  if (!std::is_sorted(items.begin(), items.end(), bySeq)) std::stable_sort(items.begin(), items.end(), bySeq);
   a.items.reserve(items.size());
   for (auto& [seq, item] : items) a.items.push_back(std::move(item));
   return a;
@@ -212,6 +214,10 @@ void SaveAccount(Connection& c, const Account& before, const Account& after, con
             " text_value = excluded.text_value, at = excluded.at");
   DeferRows(c, "INSERT INTO ledger (player_id, code, amount, balance_after, function, request_id, at)", 7, std::move(ledger), "");
 
+  // Most functions leave the items as they were: that is found without building the maps below.
+  if (std::equal(before.items.begin(), before.items.end(), after.items.begin(), after.items.end(),
+                 [](const auto& a, const auto& b) { return a.ItemInstanceId == b.ItemInstanceId && SameItem(a, b); }))
+    return;
   std::map<std::string, const engine::ItemInstance*> old;
   for (const auto& i : before.items) old[i.ItemInstanceId] = &i;
   std::set<std::string> kept;
