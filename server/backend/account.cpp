@@ -112,34 +112,34 @@ Statement ForPlayer(const std::string& playerId, Statement st) {
   return NamePlayer(std::move(st), "?", &id);
 }
 
-std::optional<Account> ReadAccount(const std::string& playerId, int64_t now, const std::vector<Row>& rows) {
+std::optional<Account> ReadAccount(const std::string& playerId, int64_t now, std::vector<Row> rows) {
   const int64_t day = now / 86400;
   Account a;
   a.id = playerId;
   a.day = day;
   bool found = false;
   std::vector<std::pair<int64_t, engine::ItemInstance>> items;
-  for (const auto& r : rows) {
+  for (auto& r : rows) {
     switch (r.Int(0)) {
       case 0:
         found = true;
-        if (!r.IsNull(1)) a.displayName = r.Text(1);
+        if (!r.IsNull(1)) a.displayName = r.Take(1);
         a.prepaidHC = r.Int(2);
         a.prepaidAt = r.Int(3);
         a.nextSeq = r.Int(4);
         break;
-      case 1: a.userData[r.Text(1)] = r.Text(2); break;
-      case 2: a.statistics[r.Text(1)] = r.Int(2); break;
-      case 3: a.currency[r.Text(1)] = r.Int(2); break;
-      case 4: a.today[r.Text(1)] = r.Int(2); break;
+      case 1: a.userData.insert_or_assign(r.Take(1), r.Take(2)); break;
+      case 2: a.statistics.insert_or_assign(r.Take(1), r.Int(2)); break;
+      case 3: a.currency.insert_or_assign(r.Take(1), r.Int(2)); break;
+      case 4: a.today.insert_or_assign(r.Take(1), r.Int(2)); break;
       default: {
         engine::ItemInstance i;
-        i.ItemInstanceId = r.Text(1);
-        i.ItemId = r.Text(2);
-        i.ItemClass = r.Text(3);
-        i.DisplayName = r.Text(4);
+        i.ItemInstanceId = r.Take(1);
+        i.ItemId = r.Take(2);
+        i.ItemClass = r.Take(3);
+        i.DisplayName = r.Take(4);
         if (!r.IsNull(5)) i.RemainingUses = static_cast<int>(r.Int(5));
-        const std::string text = r.Text(6);
+        const std::string text = r.Take(6);
         auto cd = text == "{}" ? nlohmann::json::object() : nlohmann::json::parse(text, nullptr, false);
         if (cd.is_object() && !cd.empty()) {
           std::map<std::string, std::string> m;

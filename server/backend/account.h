@@ -37,7 +37,7 @@ struct Account {
 std::optional<Account> LoadAccount(Connection& c, const std::string& playerId, int64_t now);
 // The same in two halves, for a caller that sends the statement along with others.
 Statement AccountQuery(const std::string& playerId, int64_t now);
-std::optional<Account> ReadAccount(const std::string& playerId, int64_t now, const std::vector<Row>& rows);
+std::optional<Account> ReadAccount(const std::string& playerId, int64_t now, std::vector<Row> rows);
 // AccountQuery with "{me}" for the player, for ForTicket: for a statement sent before the player is known.
 Statement AccountQueryOfMe(int64_t now);
 // `st` for the player of a sign-in ticket's hash: each "{me}" in its text names that player, whom the

@@ -25,6 +25,8 @@ struct Row {
   std::vector<std::optional<std::string>> cols;
   bool IsNull(std::size_t i) const { return !cols.at(i); }
   std::string Text(std::size_t i) const { return cols.at(i).value_or(""); }
+  // The text, moved out of the row.
+  std::string Take(std::size_t i) { return std::move(cols.at(i)).value_or(""); }
   int64_t Int(std::size_t i) const;
 };
 

@@ -142,6 +142,18 @@ int64_t EarlyOpenPrice(int64_t secondsLeft) { return secondsLeft <= 0 ? 0 : (sec
 
 Economy::Economy(const engine::BackendContent& content) : content_(content), economy_(content.economy) {
   arenaRanks_ = ParsedArray(content, "ArenaRanks");
+  for (const auto& r : arenaRanks_)
+    arenas_.push_back({r.value("RankStartingScore", int64_t{0}), r.value("RankRange", int64_t{0}),
+                       r.value("GoldReward", int64_t{0}), r.value("ExperienceReward", int64_t{0})});
+  static const nlohmann::json kNone = nlohmann::json::object();
+  const auto section = economy_.find("Battle");
+  const nlohmann::json& b = section != economy_.end() && section->is_object() ? *section : kNone;
+  battle_.loseFactor = b.value("LoseRewardFactor", 0.25);
+  battle_.aiFactor = b.value("AIGameRewardFactor", 0.5);
+  battle_.winPoints = b.value("WinPoints", int64_t{0});
+  battle_.losePoints = b.value("LosePoints", int64_t{0});
+  const auto weights = b.value("ChestWeights", nlohmann::json::object());
+  for (const char* t : kBoxTypes) battle_.chestWeights.push_back(weights.value(t, 0));
   for (int r = 0; r < 4; ++r) upgrades_[r] = ParsedArray(content, kUpgradeKeys[r]);
   maxNameLength_ = economy_.value("MaxDisplayNameLength", 25);
 }
@@ -158,11 +170,10 @@ int Economy::ChestType(const engine::CatalogItem& chest) const {
 
 int Economy::ArenaIndexFor(int64_t trophies) const {
   int index = 0;
-  for (std::size_t i = 0; i < arenaRanks_.size(); ++i) {
-    const int64_t start = arenaRanks_[i].value("RankStartingScore", 0);
-    const int64_t range = arenaRanks_[i].value("RankRange", 0);
-    if (start <= trophies && trophies < start + range) index = static_cast<int>(i);
-    if (trophies >= start + range && i + 1 == arenaRanks_.size()) index = static_cast<int>(i);
+  for (std::size_t i = 0; i < arenas_.size(); ++i) {
+    const int64_t start = arenas_[i].start, end = start + arenas_[i].range;
+    if (start <= trophies && trophies < end) index = static_cast<int>(i);
+    if (trophies >= end && i + 1 == arenas_.size()) index = static_cast<int>(i);
   }
   return index;
 }
@@ -257,19 +268,18 @@ Outcome Economy::GameFinished(Account& a, const nlohmann::json& args, std::mt199
   const bool aiGame = in.Bool("AIGame");
   const bool won = in.Bool("PlayerWon");
   in.Int("PlayerSR", 0, INT32_MAX), in.Int("OpponentSR", 0, INT32_MAX);
-  // Read in place: this runs inside the transaction, where every copy holds up the requests queued behind.
-  static const nlohmann::json kNone = nlohmann::json::object();
-  const auto section = economy_.find("Battle");
-  const nlohmann::json& battle = section != economy_.end() && section->is_object() ? *section : kNone;
+  // The numbers were read from the content at start: this runs inside the transaction, where every
+  // lookup holds up the requests queued behind.
   int64_t& points = a.statistics["Points"];
   const int arena = ArenaIndexFor(points);
-  const nlohmann::json& rank = arena < static_cast<int>(arenaRanks_.size()) ? arenaRanks_[arena] : kNone;
-  double factor = won ? 1.0 : battle.value("LoseRewardFactor", 0.25);
-  if (aiGame) factor *= battle.value("AIGameRewardFactor", 0.5);
-  const int64_t gold = static_cast<int64_t>(rank.value("GoldReward", 0) * factor);
-  const int64_t experience = static_cast<int64_t>(rank.value("ExperienceReward", 0) * factor);
+  const Arena none{};
+  const Arena& rank = arena < static_cast<int>(arenas_.size()) ? arenas_[arena] : none;
+  double factor = won ? 1.0 : battle_.loseFactor;
+  if (aiGame) factor *= battle_.aiFactor;
+  const int64_t gold = static_cast<int64_t>(rank.gold * factor);
+  const int64_t experience = static_cast<int64_t>(rank.experience * factor);
   int64_t delta = 0;
-  if (!aiGame) delta = won ? battle.value("WinPoints", 0) : -std::min<int64_t>(points, battle.value("LosePoints", 0));
+  if (!aiGame) delta = won ? battle_.winPoints : -std::min<int64_t>(points, battle_.losePoints);
   points += delta;
   if (aiGame) a.statistics["AIMatches"] += 1;
   a.currency["SC"] += gold;
@@ -284,10 +294,7 @@ Outcome Economy::GameFinished(Account& a, const nlohmann::json& args, std::mt199
         if (auto idx = InstanceInt(i, "Index")) used.insert(*idx);
     int slot = 0;
     while (used.count(slot)) ++slot;
-    const auto weights = battle.value("ChestWeights", nlohmann::json::object());
-    std::vector<int> w;
-    for (const char* t : kBoxTypes) w.push_back(weights.value(t, 0));
-    const int type = Weighted(rng, w);
+    const int type = Weighted(rng, battle_.chestWeights);
     if (slot < 4 && type >= 0) {
       char id[64];
       std::snprintf(id, sizeof id, "Arena_%02d_%s%s", arena + 1, kBoxTypes[type], kChestKinds[Pick(rng, 3)]);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -66,6 +67,17 @@ class Economy {
   const engine::BackendContent& content_;
   nlohmann::json economy_;
   nlohmann::json arenaRanks_ = nlohmann::json::array();
+  // The numbers of a battle's booking, read once.
+  struct Arena {
+    int64_t start = 0, range = 0;
+    int64_t gold = 0, experience = 0;
+  };
+  std::vector<Arena> arenas_;
+  struct {
+    double loseFactor = 0.25, aiFactor = 0.5;
+    int64_t winPoints = 0, losePoints = 0;
+    std::vector<int> chestWeights;
+  } battle_;
   nlohmann::json upgrades_[4];
   int maxNameLength_ = 25;
 };

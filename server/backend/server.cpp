@@ -324,7 +324,7 @@ struct BackendServer::Impl {
           return {409, json{{"error", "request_id_reused"}, {"message", "This request id belongs to another request"}}.dump()};
         return {static_cast<int>(done[0].Int(1)), done[0].Text(2)};
       }
-      auto before = ReadAccount(player, now, found[1]);
+      auto before = ReadAccount(player, now, std::move(found[1]));
       if (!before) return {401, json{{"error", "unauthorized"}, {"message", "Please sign in again"}}.dump()};
       Account after = *before;
       Outcome out = economy->Run(after, name, args, now, Rng());
@@ -440,7 +440,7 @@ struct BackendServer::Impl {
     http.Get("/v1/inventory", Route([this](const httplib::Request& req, httplib::Response& res) {
       const auto now = Now();
       auto [player, rows] = ReadOwn(req, AccountQueryOfMe(now), now);
-      auto a = ReadAccount(player, now, rows);
+      auto a = ReadAccount(player, now, std::move(rows));
       if (!a) throw HttpError{401, "unauthorized", "Please sign in again"};
       json items = json::array();
       for (const auto& i : a->items) items.push_back(i);
