@@ -335,7 +335,7 @@ struct BackendServer::Impl {
         text = json{{"error", out.refusal->code}, {"message", out.refusal->message}}.dump();
       } else {
         SaveAccount(c, *before, after, name, requestId, now);
-        text = json{{"value", out.value}}.dump();
+        text = "{\"value\":" + out.value.dump() + "}";  // without copying the value into a new object first
       }
       // A malformed request is not kept: it never was a request the client could mean to retry.
       if (code != 400)
