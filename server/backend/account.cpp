@@ -53,9 +53,9 @@ Statement NamePlayer(Statement st, std::string_view with, const Value* value) {
   params.reserve(st.params.size() + (value ? 4 : 0));
   auto given = std::make_move_iterator(st.params.begin()), end = std::make_move_iterator(st.params.end());
   std::size_t from = 0;
-  // One pass over the text, copying it in runs between the "?" and "{me}" it holds (this runs for every
-  // statement of a request, on the single writer's time).
-  // Two forward searches (each a fast scan for one character) instead of a test of every character.
+  // The text is copied in runs between the "?" and "{me}" it holds, found by a fast scan for each of the
+  // two characters rather than a test at every character: this runs for every statement of a request,
+  // on the single writer's time.
   std::size_t mark = text.find('?'), open = text.find('{');
   for (std::size_t at; (at = std::min(mark, open)) != std::string_view::npos;) {
     if (text[at] == '?') {
