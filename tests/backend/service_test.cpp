@@ -244,7 +244,10 @@ TEST_P(BackendTest, AddCurrencyStopsAtTheDailyLimit) {
   EXPECT_EQ(c.Balance("HC"), 340);
   EXPECT_EQ(c.Call("addCurrency", {{"CurrencyType", "SC"}, {"Amount", 20001}}).status, 429);
   now += 24 * 3600;
+  // A new day's count replaces the last day's, and counts on from there.
   EXPECT_EQ(c.Call("addCurrency", {{"CurrencyType", "HC"}, {"Amount", 1}}).status, 200);
+  EXPECT_EQ(c.Call("addCurrency", {{"CurrencyType", "HC"}, {"Amount", 299}}).status, 200);
+  EXPECT_EQ(c.Call("addCurrency", {{"CurrencyType", "HC"}, {"Amount", 1}}).status, 429);
 }
 
 TEST_P(BackendTest, ARetriedRequestIsAppliedOnceAndAnsweredAlike) {
