@@ -181,6 +181,10 @@ class SqliteDatabase : public Database {
 
 std::unique_ptr<Database> OpenSqlite(const std::string& path) {
   if (path.empty()) throw DbError("sqlite: needs a file path", false);
+  // SQLite's count of its own memory takes a process-wide lock at every allocation; nothing here reads
+  // it. Only possible before SQLite starts (later it refuses, which changes nothing).
+  static const int memstatus = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  (void)memstatus;
   return std::make_unique<SqliteDatabase>(path);
 }
 
