@@ -97,8 +97,6 @@ Statement AccountQueryOfMe(int64_t now) {
       {now / 86400}};
 }
 
-Statement AccountQuery(const std::string& playerId, int64_t now) { return ForPlayer(playerId, AccountQueryOfMe(now)); }
-
 Statement ForTicket(const std::string& ticketHash, Statement st) {
   // The ticket is looked up once however often the statement names its player.
   st = NamePlayer(std::move(st), "(SELECT player_id FROM me)", nullptr);
@@ -161,7 +159,7 @@ std::optional<Account> ReadAccount(const std::string& playerId, int64_t now, std
 }
 
 std::optional<Account> LoadAccount(Connection& c, const std::string& playerId, int64_t now) {
-  const Statement q = AccountQuery(playerId, now);
+  const Statement q = ForPlayer(playerId, AccountQueryOfMe(now));
   return ReadAccount(playerId, now, c.Query(q.sql, q.params));
 }
 

@@ -35,11 +35,10 @@ struct Account {
 
 // Null when there is no such player.
 std::optional<Account> LoadAccount(Connection& c, const std::string& playerId, int64_t now);
-// The same in two halves, for a caller that sends the statement along with others.
-Statement AccountQuery(const std::string& playerId, int64_t now);
-std::optional<Account> ReadAccount(const std::string& playerId, int64_t now, std::vector<Row> rows);
-// AccountQuery with "{me}" for the player, for ForTicket: for a statement sent before the player is known.
+// The same in two halves, for a caller that sends the statement along with others: the statement, with
+// "{me}" for the player (see ForTicket and ForPlayer), and the account its rows make.
 Statement AccountQueryOfMe(int64_t now);
+std::optional<Account> ReadAccount(const std::string& playerId, int64_t now, std::vector<Row> rows);
 // `st` for the player of a sign-in ticket's hash: each "{me}" in its text names that player, whom the
 // statement finds itself (its "?" values stay in order, after the hash).
 Statement ForTicket(const std::string& ticketHash, Statement st);
