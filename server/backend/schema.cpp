@@ -94,6 +94,12 @@ const std::vector<std::vector<const char*>> kMigrations = {
         // The leaderboards rank statistics only: other kinds change without touching this index.
         "CREATE INDEX player_state_rank ON player_state (name, int_value DESC, at, player_id) WHERE kind = 2",
     },
+    {
+        // Ranked: "Points" alone, the statistic of the leaderboards. Every other statistic (an AI battle
+        // counts one) then changes without touching an index, one page less in its commit.
+        "DROP INDEX player_state_rank",
+        "CREATE INDEX player_state_points ON player_state (int_value DESC, at, player_id) WHERE kind = 2 AND name = 'Points'",
+    },
 };
 
 constexpr std::string_view kSqliteOnly = "{SQLITE}";

@@ -296,12 +296,19 @@ struct BackendServer::Impl {
     return json{{"rows", out}};
   }
 
-  std::vector<Row> Ranked(Connection& c, const std::string& stat, int64_t offset, int64_t limit) {
+  // The statistic of the leaderboards: the only one the ranking index holds (its name is written into
+  // the statements so that the engines see they can use it). 404 for any other.
+  static void CheckRanked(const std::string& stat) {
+    if (stat != "Points") throw HttpError{404, "no_leaderboard", "There is no leaderboard of " + stat};
+  }
+  static constexpr const char* kRankedRow = "s.kind = 2 AND s.name = 'Points'";
+
+  std::vector<Row> Ranked(Connection& c, int64_t offset, int64_t limit) {
     // Ties go to whoever reached the value first, then by player id, so positions never repeat.
-    return c.Query("SELECT s.player_id, COALESCE(p.display_name, ''), s.int_value FROM player_state s"
-                   " JOIN players p ON p.id = s.player_id WHERE s.kind = 2 AND s.name = ?"
-                   " ORDER BY s.int_value DESC, s.at ASC, s.player_id ASC LIMIT ? OFFSET ?",
-                   {stat, limit, offset});
+    return c.Query(std::string("SELECT s.player_id, COALESCE(p.display_name, ''), s.int_value FROM player_state s"
+                               " JOIN players p ON p.id = s.player_id WHERE ") +
+                       kRankedRow + " ORDER BY s.int_value DESC, s.at ASC, s.player_id ASC LIMIT ? OFFSET ?",
+                   {limit, offset});
   }
 
   // The answer's JSON text, as stored for a retry.
@@ -480,37 +487,39 @@ struct BackendServer::Impl {
 
     http.Get(R"(/v1/leaderboards/([A-Za-z]{1,32}))", Route([this](const httplib::Request& req, httplib::Response& res) {
       Authenticate(req);
+      CheckRanked(req.matches[1]);
       const int start = QueryInt(req, "start", 0, 0, 1000000), max = QueryInt(req, "max", 10, 1, 100);
-      auto rows = db->Read([&](Connection& c) { return Ranked(c, req.matches[1], start, max); });
+      auto rows = db->Read([&](Connection& c) { return Ranked(c, start, max); });
       Answer(res, 200, Rows(rows, start));
     }));
     http.Get(R"(/v1/leaderboards/([A-Za-z]{1,32})/around-me)", Route([this](const httplib::Request& req, httplib::Response& res) {
       const std::string player = Authenticate(req);
       const int max = QueryInt(req, "max", 10, 1, 100);
-      const std::string stat = req.matches[1];
+      CheckRanked(req.matches[1]);
       auto [rows, start] = db->Read([&](Connection& c) {
         int64_t position = 0;
-        auto me = c.Query("SELECT int_value, at FROM player_state WHERE player_id = ? AND kind = 2 AND name = ?", {player, stat});
+        auto me = c.Query(std::string("SELECT int_value, at FROM player_state s WHERE player_id = ? AND ") + kRankedRow, {player});
         if (!me.empty()) {
           const int64_t v = me[0].Int(0), at = me[0].Int(1);
-          position = c.Query("SELECT COUNT(*) FROM player_state WHERE kind = 2 AND name = ? AND (int_value > ? OR"
-                             " (int_value = ? AND (at < ? OR (at = ? AND player_id < ?))))",
-                             {stat, v, v, at, at, player})[0].Int(0);
+          position = c.Query(std::string("SELECT COUNT(*) FROM player_state s WHERE ") + kRankedRow +
+                                 " AND (int_value > ? OR (int_value = ? AND (at < ? OR (at = ? AND player_id < ?))))",
+                             {v, v, at, at, player})[0].Int(0);
         }
         const int64_t first = std::max<int64_t>(0, position - max / 2);
-        return std::pair{Ranked(c, stat, first, max), first};
+        return std::pair{Ranked(c, first, max), first};
       });
       Answer(res, 200, Rows(rows, start));
     }));
     http.Get(R"(/v1/leaderboards/([A-Za-z]{1,32})/friends)", Route([this](const httplib::Request& req, httplib::Response& res) {
       // Friends are not kept by this service: the list holds the player alone.
       const std::string player = Authenticate(req);
+      CheckRanked(req.matches[1]);
       const int start = QueryInt(req, "start", 0, 0, 1000000);
       QueryInt(req, "max", 10, 1, 100);
       auto rows = db->Read([&](Connection& c) {
-        return c.Query("SELECT s.player_id, COALESCE(p.display_name, ''), s.int_value FROM player_state s"
-                       " JOIN players p ON p.id = s.player_id WHERE s.player_id = ? AND s.kind = 2 AND s.name = ?",
-                       {player, std::string(req.matches[1])});
+        return c.Query(std::string("SELECT s.player_id, COALESCE(p.display_name, ''), s.int_value FROM player_state s"
+                                   " JOIN players p ON p.id = s.player_id WHERE s.player_id = ? AND ") + kRankedRow,
+                       {player});
       });
       if (start > 0) rows.clear();
       Answer(res, 200, Rows(rows, 0));

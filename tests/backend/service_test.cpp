@@ -347,6 +347,12 @@ TEST_P(BackendTest, LeaderboardsRankTiesByWhoGotThereFirst) {
   auto friends = players[1].Get("/v1/leaderboards/Points/friends?start=0&max=10").body["rows"];
   ASSERT_EQ(friends.size(), 1u);
   EXPECT_EQ(players[0].Get("/v1/leaderboards/Points?max=1000").status, 400);
+  // "Points" is the one statistic ranked: another one's leaderboard is not there (and not a scan of every player).
+  for (const char* path : {"/v1/leaderboards/AIMatches", "/v1/leaderboards/AIMatches/around-me", "/v1/leaderboards/AIMatches/friends"}) {
+    auto r = players[0].Get(path);
+    EXPECT_EQ(r.status, 404) << path;
+    EXPECT_EQ(r.body["error"], "no_leaderboard") << path;
+  }
 }
 
 TEST_P(BackendTest, ConcurrentRequestsOfOnePlayerAllCount) {
@@ -502,7 +508,7 @@ TEST_P(BackendTest, ProgressSurvivesARestartOfTheService) {
   auto r = again.SignIn("keeper");
   EXPECT_FALSE(r.body["created"].get<bool>());
   EXPECT_EQ(again.Get("/v1/statistics").body["statistics"][1]["value"], 30);
-  EXPECT_EQ(SqlInt("SELECT MAX(version) FROM schema_migrations"), 5);
+  EXPECT_EQ(SqlInt("SELECT MAX(version) FROM schema_migrations"), 6);
 }
 
 // Transactions of requests that arrive together (committed as one group on SQLite) keep their own
@@ -614,7 +620,7 @@ TEST_P(StorageTest, TheSchemaChangesSinceTheThirdVersionKeepThePlayersRows) {
            "INSERT INTO requests (player_id, request_id, function, status, body, at)"
            " VALUES ('P1', 'old', 'gameFinished', 200, '{\"value\":{\"Gold\":20}}', 2)"});
   StartServer();
-  EXPECT_EQ(SqlInt("SELECT MAX(version) FROM schema_migrations"), 5);
+  EXPECT_EQ(SqlInt("SELECT MAX(version) FROM schema_migrations"), 6);
   ApiClient c = Client();
   c.ticket = ticket;
   testsupport::Reply retry = c.Call("gameFinished", Finished(true, true), "old");
