@@ -81,20 +81,21 @@ Statement NamePlayer(Statement st, std::string_view with, const Value* value) {
 }
 }  // namespace
 
-Statement AccountQueryOfMe(int64_t now) {
+Statement AccountQueryOfMe(int64_t now, ItemsRead items) {
   // One statement for the whole record: on PostgreSQL each statement is a round trip. Every column is
   // text so the parts line up; the first says which part of the record a row is (the kinds of player_state,
   // 0 the player's own row, 5 an item), the last orders the items.
   // The rows come unsorted (a sort in the statement costs more than the rest of it): the items are put
   // in order here.
-  return Statement{
+  std::string sql =
       "SELECT 0, display_name, CAST(prepaid_hc AS TEXT), CAST(prepaid_at AS TEXT), CAST(next_seq AS TEXT), NULL, NULL, 0"
       " FROM players WHERE id = {me}"
       " UNION ALL SELECT kind, name, CASE WHEN kind = 1 THEN text_value ELSE CAST(int_value AS TEXT) END, NULL, NULL,"
       " NULL, NULL, 0 FROM player_state WHERE player_id = {me} AND (kind <> 4 OR at = ?)"
       " UNION ALL SELECT 5, instance_id, item_id, item_class, display_name, CAST(remaining_uses AS TEXT), custom_data, seq"
-      " FROM items WHERE player_id = {me}",
-      {now / 86400}};
+      " FROM items WHERE player_id = {me}";
+  if (items == ItemsRead::Chests) sql.append(" AND item_class = '").append(kChestClass).append("'");
+  return Statement{std::move(sql), {now / 86400}};
 }
 
 Statement ForTicket(const std::string& ticketHash, Statement st) {
@@ -110,11 +111,12 @@ Statement ForPlayer(const std::string& playerId, Statement st) {
   return NamePlayer(std::move(st), "?", &id);
 }
 
-std::optional<Account> ReadAccount(const std::string& playerId, int64_t now, std::vector<Row> rows) {
+std::optional<Account> ReadAccount(const std::string& playerId, int64_t now, ItemsRead itemsRead, std::vector<Row> rows) {
   const int64_t day = now / 86400;
   Account a;
   a.id = playerId;
   a.day = day;
+  a.itemsRead = itemsRead;
   bool found = false;
   std::vector<std::pair<int64_t, engine::ItemInstance>> items;
   for (auto& r : rows) {
@@ -159,8 +161,8 @@ std::optional<Account> ReadAccount(const std::string& playerId, int64_t now, std
 }
 
 std::optional<Account> LoadAccount(Connection& c, const std::string& playerId, int64_t now) {
-  const Statement q = ForPlayer(playerId, AccountQueryOfMe(now));
-  return ReadAccount(playerId, now, c.Query(q.sql, q.params));
+  const Statement q = ForPlayer(playerId, AccountQueryOfMe(now, ItemsRead::All));
+  return ReadAccount(playerId, now, ItemsRead::All, c.Query(q.sql, q.params));
 }
 
 void InsertPlayer(Connection& c, const std::string& playerId, int64_t now) {

@@ -14,12 +14,18 @@
 
 namespace ironrace::backend {
 
+// Which of the player's items a record holds: all, or the chests alone, for a function that never looks
+// at a card (a record without the cards is read and compared in a fraction of the time).
+enum class ItemsRead { All, Chests };
+inline constexpr const char* kChestClass = "Box";
+
 struct Account {
   std::string id;
   std::optional<std::string> displayName;
   std::map<std::string, std::string> userData;
   std::map<std::string, int64_t> statistics;
   std::vector<engine::ItemInstance> items;  // in the order they were granted
+  ItemsRead itemsRead = ItemsRead::All;
   std::map<std::string, int64_t> currency;  // "SC", "HC"
   // Hard currency the client just deducted itself before opening a chest early, and when.
   int64_t prepaidHC = 0;
@@ -37,8 +43,8 @@ struct Account {
 std::optional<Account> LoadAccount(Connection& c, const std::string& playerId, int64_t now);
 // The same in two halves, for a caller that sends the statement along with others: the statement, with
 // "{me}" for the player (see ForTicket and ForPlayer), and the account its rows make.
-Statement AccountQueryOfMe(int64_t now);
-std::optional<Account> ReadAccount(const std::string& playerId, int64_t now, std::vector<Row> rows);
+Statement AccountQueryOfMe(int64_t now, ItemsRead items);
+std::optional<Account> ReadAccount(const std::string& playerId, int64_t now, ItemsRead items, std::vector<Row> rows);
 // `st` for the player of a sign-in ticket's hash: each "{me}" in its text names that player, whom the
 // statement finds itself (its "?" values stay in order, after the hash).
 Statement ForTicket(const std::string& ticketHash, Statement st);

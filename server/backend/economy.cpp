@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
+#include <stdexcept>
 #include <set>
 
 #include "crypto.h"
@@ -181,7 +183,9 @@ int Economy::ArenaIndexFor(int64_t trophies) const {
 engine::ItemInstance* Economy::GrantItem(Account& a, const std::string& itemId, int count, std::mt19937_64&) const {
   const engine::CatalogItem* item = Find(itemId);
   if (!item) return nullptr;
-  if (item->ItemClass != "Box") {
+  if (item->ItemClass != kChestClass) {
+    // A card stacks onto the player's own copy, which a record of the chests alone does not hold.
+    if (a.itemsRead != ItemsRead::All) throw std::logic_error("a card granted to a record read without its cards");
     for (auto& i : a.items) {
       if (i.ItemId == item->ItemId) {
         i.RemainingUses = i.RemainingUses.value_or(0) + count;
@@ -194,7 +198,7 @@ engine::ItemInstance* Economy::GrantItem(Account& a, const std::string& itemId, 
   inst.ItemId = item->ItemId;
   inst.ItemClass = item->ItemClass;
   inst.DisplayName = item->DisplayName;
-  if (item->ItemClass != "Box") inst.RemainingUses = count;
+  if (item->ItemClass != kChestClass) inst.RemainingUses = count;
   a.items.push_back(std::move(inst));
   return &a.items.back();
 }
@@ -221,12 +225,28 @@ void Economy::SetUpNewAccount(Account& a, std::mt19937_64& rng) const {
       box->CustomData = std::map<std::string, std::string>{{"Index", "0"}};
 }
 
-bool Economy::Knows(const std::string& name) const {
-  static const std::set<std::string> kNames = {"gameStarted",      "gameFinished",       "addCurrency",
-                                               "deductCurrency",   "upgradeItem",        "activateContainerCountdown",
-                                               "updateContainerCountdown", "openContainer", "buyContainer",
-                                               "updatePointsStatistics"};
-  return kNames.count(name) > 0;
+namespace {
+// The cloud functions, with the items each reads: the cards only where a function finds, grants or
+// upgrades one; the others are given a record with the chests alone.
+const std::map<std::string, ItemsRead, std::less<>> kFunctions = {
+    {"gameStarted", ItemsRead::Chests},
+    {"gameFinished", ItemsRead::Chests},
+    {"addCurrency", ItemsRead::Chests},
+    {"deductCurrency", ItemsRead::Chests},
+    {"upgradeItem", ItemsRead::All},
+    {"activateContainerCountdown", ItemsRead::Chests},
+    {"updateContainerCountdown", ItemsRead::Chests},
+    {"openContainer", ItemsRead::All},
+    {"buyContainer", ItemsRead::All},
+    {"updatePointsStatistics", ItemsRead::Chests},
+};
+}  // namespace
+
+bool Economy::Knows(const std::string& name) const { return kFunctions.count(name) > 0; }
+
+ItemsRead Economy::ItemsFor(const std::string& name) const {
+  auto it = kFunctions.find(name);
+  return it == kFunctions.end() ? ItemsRead::All : it->second;
 }
 
 Outcome Economy::Run(Account& a, const std::string& name, const nlohmann::json& args, int64_t now,
@@ -290,7 +310,7 @@ Outcome Economy::GameFinished(Account& a, const nlohmann::json& args, std::mt199
   if (won && !aiGame) {
     std::set<int64_t> used;
     for (const auto& i : a.items)
-      if (i.ItemClass == "Box")
+      if (i.ItemClass == kChestClass)
         if (auto idx = InstanceInt(i, "Index")) used.insert(*idx);
     int slot = 0;
     while (used.count(slot)) ++slot;
@@ -369,7 +389,7 @@ Outcome Economy::UpgradeItem(Account& a, const nlohmann::json& args) const {
 Outcome Economy::StartCountdown(Account& a, const nlohmann::json& args, int64_t now) const {
   Args in(args, {"ContainerInstanceId"});
   engine::ItemInstance* box = a.FindItem(in.Text("ContainerInstanceId"));
-  if (!box || box->ItemClass != "Box") return Outcome::Refuse(404, "not_found", "Chest not found");
+  if (!box || box->ItemClass != kChestClass) return Outcome::Refuse(404, "not_found", "Chest not found");
   if (auto started = InstanceInt(*box, "UnlockDate")) return Outcome::Ok(*started);  // already running
   if (!box->CustomData) box->CustomData.emplace();
   (*box->CustomData)["UnlockDate"] = std::to_string(now);
@@ -380,7 +400,7 @@ Outcome Economy::UpdateCountdown(Account& a, const nlohmann::json& args, int64_t
   Args in(args, {"ContainerInstanceId", "TimeStamp"});
   engine::ItemInstance* box = a.FindItem(in.Text("ContainerInstanceId"));
   const double stamp = in.Number("TimeStamp");
-  if (!box || box->ItemClass != "Box") return Outcome::Refuse(404, "not_found", "Chest not found");
+  if (!box || box->ItemClass != kChestClass) return Outcome::Refuse(404, "not_found", "Chest not found");
   const auto started = InstanceInt(*box, "UnlockDate");
   if (!started) return Outcome::Refuse(409, "not_started", "The chest's countdown has not started");
   // A video moves the start one hour earlier: never later, never more than an hour a call, and only as
@@ -403,7 +423,7 @@ Outcome Economy::OpenContainer(Account& a, const nlohmann::json& args, int64_t n
   const int64_t prepaid = now - a.prepaidAt <= kPrepaidSeconds ? a.prepaidHC : 0;
   a.prepaidHC = 0;
   engine::ItemInstance* box = a.FindItem(id);
-  if (!box || box->ItemClass != "Box") return Outcome::Refuse(404, "not_found", "Chest not found");
+  if (!box || box->ItemClass != kChestClass) return Outcome::Refuse(404, "not_found", "Chest not found");
   const engine::CatalogItem* chest = Find(box->ItemId);
   if (!chest) return Outcome::Refuse(404, "not_found", "Chest not in the catalog");
   const int type = ChestType(*chest);
@@ -431,7 +451,7 @@ Outcome Economy::OpenContainer(Account& a, const nlohmann::json& args, int64_t n
 
 std::optional<std::pair<std::string, int64_t>> Economy::StorePrice(const std::string& itemId) const {
   const engine::CatalogItem* item = Find(itemId);
-  if (!item || item->ItemClass != "Box") return std::nullopt;
+  if (!item || item->ItemClass != kChestClass) return std::nullopt;
   const auto prices = economy_.value("ChestPrices", nlohmann::json::object());
   const char* type = kBoxTypes[ChestType(*item)];
   if (!prices.contains(type)) return std::nullopt;

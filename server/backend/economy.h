@@ -40,6 +40,8 @@ class Economy {
   // Runs the cloud function `name` with its argument object (keys exactly those of the function).
   Outcome Run(Account& a, const std::string& name, const nlohmann::json& args, int64_t now, std::mt19937_64& rng) const;
   bool Knows(const std::string& name) const;
+  // The items the function `name` reads (see ItemsRead).
+  ItemsRead ItemsFor(const std::string& name) const;
 
   // The server's price of a catalog item in the store, if it is sold: {currency, price}.
   std::optional<std::pair<std::string, int64_t>> StorePrice(const std::string& itemId) const;

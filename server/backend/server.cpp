@@ -315,6 +315,7 @@ struct BackendServer::Impl {
   std::string RunFunction(const std::string& ticketHash, const std::string& name, const json& args, const std::string& requestId,
                           int& status) {
     const auto now = Now();
+    const ItemsRead items = economy->ItemsFor(name);
     auto [st, body] = db->Transact([&](Connection& c) -> std::pair<int, std::string> {
       // The ticket with the player's lock, the request's earlier answer and the account: on PostgreSQL
       // with BEGIN, in one round trip. On SQLite the writer's warm cache answers the ticket, where a
@@ -322,7 +323,7 @@ struct BackendServer::Impl {
       auto [player, found] =
           WithTicket(c, ticketHash, now,
                      {{"SELECT function, status, body FROM requests WHERE player_id = {me} AND request_id = ?", {requestId}},
-                      AccountQueryOfMe(now)},
+                      AccountQueryOfMe(now, items)},
                      true);
       const auto& done = found[0];
       if (!done.empty()) {
@@ -331,7 +332,7 @@ struct BackendServer::Impl {
           return {409, json{{"error", "request_id_reused"}, {"message", "This request id belongs to another request"}}.dump()};
         return {static_cast<int>(done[0].Int(1)), done[0].Text(2)};
       }
-      auto before = ReadAccount(player, now, std::move(found[1]));
+      auto before = ReadAccount(player, now, items, std::move(found[1]));
       if (!before) return {401, json{{"error", "unauthorized"}, {"message", "Please sign in again"}}.dump()};
       Account after = *before;
       Outcome out = economy->Run(after, name, args, now, Rng());
@@ -446,8 +447,8 @@ struct BackendServer::Impl {
     }));
     http.Get("/v1/inventory", Route([this](const httplib::Request& req, httplib::Response& res) {
       const auto now = Now();
-      auto [player, rows] = ReadOwn(req, AccountQueryOfMe(now), now);
-      auto a = ReadAccount(player, now, std::move(rows));
+      auto [player, rows] = ReadOwn(req, AccountQueryOfMe(now, ItemsRead::All), now);
+      auto a = ReadAccount(player, now, ItemsRead::All, std::move(rows));
       if (!a) throw HttpError{401, "unauthorized", "Please sign in again"};
       json items = json::array();
       for (const auto& i : a->items) items.push_back(i);

@@ -169,6 +169,15 @@ TEST_P(BackendTest, CloudFunctionsSucceedOrRefuseWithTheirCodes) {
 TEST_P(BackendTest, AWonBattleMovesTrophiesAndPlacesAChestInAFreeSlot) {
   ApiClient c = Client();
   c.SignIn("p");
+  // A battle's record holds the chests alone: the cards come through every battle as they were.
+  const auto cards = [](const json& items) {
+    json out = json::array();
+    for (const auto& item : items)
+      if (item["ItemClass"] != "Box") out.push_back(item);
+    return out;
+  };
+  const json starter = cards(c.Get("/v1/inventory").body["items"]);
+  ASSERT_FALSE(starter.empty());
   std::set<std::string> slots;
   for (int i = 0; i < 5; ++i) {
     auto r = c.Call("gameFinished", Finished(false, true));
@@ -182,6 +191,7 @@ TEST_P(BackendTest, AWonBattleMovesTrophiesAndPlacesAChestInAFreeSlot) {
       EXPECT_TRUE(slots.insert(item["CustomData"]["Index"]).second);
     }
   EXPECT_EQ(slots, (std::set<std::string>{"0", "1", "2", "3"}));
+  EXPECT_EQ(cards(items), starter);
   auto lost = c.Call("gameFinished", Finished(false, false)).body["value"];
   EXPECT_EQ(lost["Points"], -20);
   EXPECT_EQ(c.Get("/v1/user-data").body["data"]["MatchesWon"]["value"], "5");
