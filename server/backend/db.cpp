@@ -113,6 +113,22 @@ std::exception_ptr Database::RunAlone(const std::function<void(Connection&)>& wo
   return job.error;
 }
 
+bool Database::RunTogether(Connection& c, const std::vector<Job*>& batch) {
+  // Without savepoints (two statements a job, a twentieth of a booking's work): a job that fails almost
+  // always does so before its first write (a stale ticket, a refusal found while reading), and then
+  // there is nothing of it to undo.
+  for (Job* j : batch) {
+    const int64_t writes = c.Writes();
+    try {
+      (*j->work)(c);
+    } catch (...) {
+      j->error = std::current_exception();
+      if (c.Writes() != writes) return false;
+    }
+  }
+  return true;
+}
+
 void Database::RunBatch(const std::vector<Job*>& batch) {
   auto failAll = [&](std::exception_ptr e) {
     for (Job* j : batch)
@@ -125,8 +141,13 @@ void Database::RunBatch(const std::vector<Job*>& batch) {
     try {
       if (batch.size() == 1) {
         (*batch[0]->work)(c);
-      } else {
+      } else if (!RunTogether(c, batch)) {
+        // A job failed after it had written: the transaction is undone, and the others run again, each
+        // in a savepoint of its own so that a failure undoes its own work only.
+        c.Rollback();
+        c.Begin();
         for (Job* j : batch) {
+          if (j->error) continue;
           c.Exec("SAVEPOINT grouped");
           try {
             (*j->work)(c);

@@ -70,6 +70,10 @@ class Connection {
   virtual void Rollback() = 0;
   // Serialises the transactions of one player (a row lock on PostgreSQL; SQLite has one writer anyway).
   virtual void LockPlayer(const std::string& playerId) = 0;
+  // How many statements that may change the database (any not read-only) this connection has run or
+  // queued: a group commit tells by it a job that failed before it wrote from one that left part of
+  // its work in the transaction.
+  virtual int64_t Writes() const = 0;
   virtual Dialect dialect() const = 0;
 };
 
@@ -130,12 +134,15 @@ class Database {
   // A pooled connection that broke is closed instead of pooled again.
   void Discard(Lease& lease);
   // Group commit: the first waiting thread becomes the leader, runs every job queued so far in one
-  // transaction (each inside a savepoint, so a refusal undoes its own work only), commits once and wakes
-  // the others. No job returns before the commit that holds it has returned.
+  // transaction, commits once and wakes the others. No job returns before the commit that holds it has
+  // returned. A job that fails has its own work undone only (see RunBatch).
   std::exception_ptr RunGrouped(const std::function<void(Connection&)>& work);
   // A job in a transaction of its own, on a pooled connection (an engine of many writers).
   std::exception_ptr RunAlone(const std::function<void(Connection&)>& work);
   void RunBatch(const std::vector<Job*>& batch);
+  // Runs the batch's jobs one after another in the open transaction; false when one failed after it had
+  // written (its error is set, and the jobs after it have not run).
+  bool RunTogether(Connection& c, const std::vector<Job*>& batch);
 
   Dialect dialect_;
   bool oneWriter_;

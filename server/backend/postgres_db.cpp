@@ -47,7 +47,7 @@ class PgConnection : public Connection {
     if (pending_.empty()) {
       Run(sql, params, &rows);
     } else {
-      Defer(sql, params);
+      pending_.push_back(Statement{std::string(sql), params});
       std::vector<std::vector<Row>> out(1);
       Flush(&out);
       rows = std::move(out[0]);
@@ -55,13 +55,16 @@ class PgConnection : public Connection {
     return rows;
   }
   int64_t Exec(std::string_view sql, const std::vector<Value>& params = {}) override {
+    ++writes_;
     if (pending_.empty()) return Run(sql, params, nullptr);
-    Defer(sql, params);
+    pending_.push_back(Statement{std::string(sql), params});
     return Flush(nullptr);
   }
   void Defer(std::string_view sql, const std::vector<Value>& params = {}) override {
+    ++writes_;
     pending_.push_back(Statement{std::string(sql), params});
   }
+  int64_t Writes() const override { return writes_; }
   std::vector<std::vector<Row>> QueryEach(const std::vector<Statement>& statements) override {
     for (const auto& st : statements) pending_.push_back(st);
     std::vector<std::vector<Row>> out(statements.size());
@@ -208,6 +211,7 @@ class PgConnection : public Connection {
   PGconn* conn_ = nullptr;
   std::map<std::string, std::string, std::less<>> prepared_;
   std::vector<Statement> pending_;
+  int64_t writes_ = 0;
 };
 
 class PgDatabase : public Database {

@@ -69,6 +69,7 @@ class SqliteConnection : public Connection {
     writing_ = {};
   }
   void LockPlayer(const std::string&) override {}
+  int64_t Writes() const override { return writes_; }
   Dialect dialect() const override { return Dialect::Sqlite; }
 
  private:
@@ -83,6 +84,7 @@ class SqliteConnection : public Connection {
   }
   void Run(std::string_view sql, const std::vector<Value>& params, std::vector<Row>* rows) {
     sqlite3_stmt* st = Prepare(sql);
+    if (!sqlite3_stmt_readonly(st)) ++writes_;
     struct Reset {
       sqlite3_stmt* s;
       ~Reset() {
@@ -135,6 +137,7 @@ class SqliteConnection : public Connection {
   std::mutex& writers_;
   std::unique_lock<std::mutex> writing_;
   std::map<std::string, sqlite3_stmt*, std::less<>> cache_;
+  int64_t writes_ = 0;
 };
 
 class SqliteDatabase : public Database {

@@ -534,48 +534,58 @@ class StorageTest : public testsupport::BackendFixture, public ::testing::WithPa
 TEST_P(StorageTest, TransactionsCommittedTogetherKeepTheirOwnOutcomes) {
   using ironrace::backend::Connection;
   auto db = ironrace::backend::Database::Open(url_);
-  db->Transact([](Connection& c) { c.Exec("CREATE TABLE t (n INTEGER PRIMARY KEY)"); });
-  enum Kind { Commits, Refuses, Collides };
-  const std::vector<std::pair<int, Kind>> cases = {{1, Commits}, {2, Refuses}, {3, Commits}, {4, Collides},
-                                                   {5, Refuses}, {6, Commits}, {7, Collides}, {8, Commits}};
-  std::vector<std::string> outcome(cases.size());
-  // The first transaction holds the writer while the others arrive, so they queue and go together.
-  std::thread first([&] {
-    db->Transact([](Connection& c) {
-      c.Exec("INSERT INTO t (n) VALUES (?)", {int64_t{0}});
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    });
+  db->Transact([](Connection& c) {
+    c.Exec("CREATE TABLE t (n INTEGER PRIMARY KEY)");
+    c.Exec("INSERT INTO t (n) VALUES (0)");
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  std::vector<std::thread> others;
-  for (std::size_t i = 0; i < cases.size(); ++i)
-    others.emplace_back([&, i] {
-      const auto [n, kind] = cases[i];
-      try {
-        const int64_t got = db->Transact([&, n = n, kind = kind](Connection& c) {
-          c.Exec("INSERT INTO t (n) VALUES (?)", {int64_t{n}});
-          if (kind == Refuses) throw std::invalid_argument("refused " + std::to_string(n));
-          if (kind == Collides) c.Exec("INSERT INTO t (n) VALUES (?)", {int64_t{0}});
-          return int64_t{n} * 10;
-        });
-        outcome[i] = "ok " + std::to_string(got);
-      } catch (const std::invalid_argument& e) {
-        outcome[i] = e.what();
-      } catch (const ironrace::backend::DbError&) {
-        outcome[i] = "db error";
-      }
+  enum Kind { Commits, RefusesFirst, Refuses, Collides };
+  // Each batch queues behind a transaction holding the writer, so that its jobs go together: in the
+  // first every failure comes before a write (nothing to undo), in the second after one.
+  const std::vector<std::vector<std::pair<int, Kind>>> batches = {
+      {{1, Commits}, {2, RefusesFirst}, {3, Commits}},
+      {{11, Commits}, {12, Refuses}, {13, Commits}, {14, Collides}, {15, RefusesFirst}, {16, Commits}, {17, Collides},
+       {18, Commits}}};
+  for (std::size_t b = 0; b < batches.size(); ++b) {
+    const auto& cases = batches[b];
+    std::vector<std::string> outcome(cases.size());
+    std::thread first([&] {
+      db->Transact([&](Connection& c) {
+        c.Exec("INSERT INTO t (n) VALUES (?)", {static_cast<int64_t>(100 + b)});
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      });
     });
-  first.join();
-  for (auto& t : others) t.join();
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    const auto [n, kind] = cases[i];
-    const std::string want = kind == Commits ? "ok " + std::to_string(n * 10) : kind == Refuses ? "refused " + std::to_string(n) : "db error";
-    EXPECT_EQ(outcome[i], want) << "case " << n;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::vector<std::thread> others;
+    for (std::size_t i = 0; i < cases.size(); ++i)
+      others.emplace_back([&, i] {
+        const auto [n, kind] = cases[i];
+        try {
+          const int64_t got = db->Transact([&, n = n, kind = kind](Connection& c) {
+            if (kind == RefusesFirst) throw std::invalid_argument("refused " + std::to_string(n));
+            c.Exec("INSERT INTO t (n) VALUES (?)", {int64_t{n}});
+            if (kind == Refuses) throw std::invalid_argument("refused " + std::to_string(n));
+            if (kind == Collides) c.Exec("INSERT INTO t (n) VALUES (?)", {int64_t{0}});
+            return int64_t{n} * 10;
+          });
+          outcome[i] = "ok " + std::to_string(got);
+        } catch (const std::invalid_argument& e) {
+          outcome[i] = e.what();
+        } catch (const ironrace::backend::DbError&) {
+          outcome[i] = "db error";
+        }
+      });
+    first.join();
+    for (auto& t : others) t.join();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      const auto [n, kind] = cases[i];
+      const std::string want = kind == Commits ? "ok " + std::to_string(n * 10) : kind == Collides ? "db error" : "refused " + std::to_string(n);
+      EXPECT_EQ(outcome[i], want) << "case " << n;
+    }
   }
   auto rows = db->Read([](Connection& c) { return c.Query("SELECT n FROM t ORDER BY n"); });
   std::vector<int64_t> kept;
   for (const auto& r : rows) kept.push_back(r.Int(0));
-  EXPECT_EQ(kept, (std::vector<int64_t>{0, 1, 3, 6, 8}));
+  EXPECT_EQ(kept, (std::vector<int64_t>{0, 1, 3, 11, 13, 16, 18, 100, 101}));
 }
 
 // However many requests want a connection at once, the pool opens no more than its limit; the others wait
