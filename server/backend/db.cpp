@@ -114,9 +114,9 @@ std::exception_ptr Database::RunAlone(const std::function<void(Connection&)>& wo
 }
 
 bool Database::RunTogether(Connection& c, const std::vector<Job*>& batch) {
-  // Without savepoints (two statements a job, a twentieth of a booking's work): a job that fails almost
-  // always does so before its first write (a stale ticket, a refusal found while reading), and then
-  // there is nothing of it to undo.
+  // Without savepoints (two statements a job, a thirtieth of a booking's work): a job that fails almost
+  // always does so before its first write (an expired ticket; a rule's refusal is an answer, not a
+  // failure), and then there is nothing of it to undo.
   for (Job* j : batch) {
     const int64_t writes = c.Writes();
     try {
