@@ -114,9 +114,11 @@ void Run(benchmark::State& state, int engineIndex, Op op) {
         case Op::Inventory: return http.Get("/v1/inventory", auth);
         case Op::GameFinished: break;
       }
-      const json body{{"args", {{"AIGame", true}, {"PlayerWon", (n & 1) == 0}, {"PlayerSR", 0}, {"OpponentSR", 0}}},
-                      {"requestId", device + "-" + std::to_string(n)}};
-      return http.Post("/v1/functions/gameFinished", auth, body.dump(), "application/json");
+      // Written out rather than built as a JSON value: the client's own work is counted with the
+      // service's, and the static answer's client builds nothing.
+      const std::string body = std::string(R"({"args":{"AIGame":true,"PlayerWon":)") + ((n & 1) == 0 ? "true" : "false") +
+                               R"(,"PlayerSR":0,"OpponentSR":0},"requestId":")" + device + "-" + std::to_string(n) + "\"}";
+      return http.Post("/v1/functions/gameFinished", auth, body, "application/json");
     };
     httplib::Result res = send();
     ++n;
