@@ -5,6 +5,7 @@
 #include <charconv>
 #include <chrono>
 #include <random>
+#include <string_view>
 #include <thread>
 
 #include <sys/socket.h>
@@ -297,18 +298,19 @@ struct BackendServer::Impl {
   }
 
   // The statistic of the leaderboards: the only one the ranking index holds (its name is written into
-  // the statements so that the engines see they can use it). 404 for any other.
-  static void CheckRanked(const std::string& stat) {
-    if (stat != "Points") throw HttpError{404, "no_leaderboard", "There is no leaderboard of " + stat};
-  }
+  // the statements, each built once, so that the engines see they can use it). 404 for any other.
+  static constexpr std::string_view kRanked = "Points";
   static constexpr const char* kRankedRow = "s.kind = 2 AND s.name = 'Points'";
+  static void CheckRanked(const std::string& stat) {
+    if (stat != kRanked) throw HttpError{404, "no_leaderboard", "There is no leaderboard of " + stat};
+  }
 
   std::vector<Row> Ranked(Connection& c, int64_t offset, int64_t limit) {
     // Ties go to whoever reached the value first, then by player id, so positions never repeat.
-    return c.Query(std::string("SELECT s.player_id, COALESCE(p.display_name, ''), s.int_value FROM player_state s"
-                               " JOIN players p ON p.id = s.player_id WHERE ") +
-                       kRankedRow + " ORDER BY s.int_value DESC, s.at ASC, s.player_id ASC LIMIT ? OFFSET ?",
-                   {limit, offset});
+    static const std::string sql = std::string("SELECT s.player_id, COALESCE(p.display_name, ''), s.int_value FROM player_state s"
+                                               " JOIN players p ON p.id = s.player_id WHERE ") +
+                                   kRankedRow + " ORDER BY s.int_value DESC, s.at ASC, s.player_id ASC LIMIT ? OFFSET ?";
+    return c.Query(sql, {limit, offset});
   }
 
   // The answer's JSON text, as stored for a retry.
@@ -497,14 +499,15 @@ struct BackendServer::Impl {
       const std::string player = Authenticate(req);
       const int max = QueryInt(req, "max", 10, 1, 100);
       CheckRanked(req.matches[1]);
+      static const std::string mine = std::string("SELECT int_value, at FROM player_state s WHERE player_id = ? AND ") + kRankedRow;
+      static const std::string ahead = std::string("SELECT COUNT(*) FROM player_state s WHERE ") + kRankedRow +
+                                       " AND (int_value > ? OR (int_value = ? AND (at < ? OR (at = ? AND player_id < ?))))";
       auto [rows, start] = db->Read([&](Connection& c) {
         int64_t position = 0;
-        auto me = c.Query(std::string("SELECT int_value, at FROM player_state s WHERE player_id = ? AND ") + kRankedRow, {player});
+        auto me = c.Query(mine, {player});
         if (!me.empty()) {
           const int64_t v = me[0].Int(0), at = me[0].Int(1);
-          position = c.Query(std::string("SELECT COUNT(*) FROM player_state s WHERE ") + kRankedRow +
-                                 " AND (int_value > ? OR (int_value = ? AND (at < ? OR (at = ? AND player_id < ?))))",
-                             {v, v, at, at, player})[0].Int(0);
+          position = c.Query(ahead, {v, v, at, at, player})[0].Int(0);
         }
         const int64_t first = std::max<int64_t>(0, position - max / 2);
         return std::pair{Ranked(c, first, max), first};
@@ -517,11 +520,9 @@ struct BackendServer::Impl {
       CheckRanked(req.matches[1]);
       const int start = QueryInt(req, "start", 0, 0, 1000000);
       QueryInt(req, "max", 10, 1, 100);
-      auto rows = db->Read([&](Connection& c) {
-        return c.Query(std::string("SELECT s.player_id, COALESCE(p.display_name, ''), s.int_value FROM player_state s"
-                                   " JOIN players p ON p.id = s.player_id WHERE s.player_id = ? AND ") + kRankedRow,
-                       {player});
-      });
+      static const std::string sql = std::string("SELECT s.player_id, COALESCE(p.display_name, ''), s.int_value FROM player_state s"
+                                                 " JOIN players p ON p.id = s.player_id WHERE s.player_id = ? AND ") + kRankedRow;
+      auto rows = db->Read([&](Connection& c) { return c.Query(sql, {player}); });
       if (start > 0) rows.clear();
       Answer(res, 200, Rows(rows, 0));
     }));
